@@ -1,0 +1,38 @@
+// The object of one analysis: frame, parameters, candidate slots and picker.
+#ifndef CALFIRST_ANALYSIS_CONTEXT_H
+#define CALFIRST_ANALYSIS_CONTEXT_H
+
+#include <cstdint>
+
+#include "numeric/numeric.h"
+#include "picker/candidate_picker.h"
+
+namespace calfirst {
+
+class AnalysisContext {
+public:
+    std::int32_t candidateCount;
+    std::uint8_t candidateValid[kMaxCandidates];
+    float baseIntercept[kMaxCandidates];
+    float baseSlope[kMaxCandidates];
+    std::int32_t onsetIndex[kMaxCandidates];
+    float peakLevel[kMaxCandidates];
+    std::int32_t peakIndex[kMaxCandidates];
+    float featureWidth[kMaxCandidates];
+    float spareMeasure[kMaxCandidates];
+    std::int32_t period;
+    float resultFactor;
+    std::int32_t nominalPeriod;
+    std::int32_t polarity;
+    float frame[kFrameLength];
+    CandidatePicker picker;
+
+    // Converts frameSamples[first..last] into the frame and analyses the
+    // whole frame 0..511.
+    void RunAnalysis(const std::int16_t* frameSamples, int first, int last);
+    void SetDefaults();
+};
+
+}  // namespace calfirst
+
+#endif

@@ -1,0 +1,69 @@
+#include "entry/entry.h"
+
+#include <memory>
+#include <new>
+
+namespace calfirst {
+
+FrameLayout ComputeFrameLayout(std::int32_t sampleCount) {
+    FrameLayout layout{1, sampleCount - 1};
+    if (sampleCount > kFrameLength) {
+        layout.stride = sampleCount / kFrameLength;
+        layout.lastIndex = kFrameLength - 1;
+    }
+    return layout;
+}
+
+void FillScratchFrame(const std::int16_t* samples, const FrameLayout& layout,
+                      std::int16_t* scratchFrame) {
+    for (int i = 0; i <= layout.lastIndex; ++i) scratchFrame[i] = samples[i * layout.stride];
+    for (int i = layout.lastIndex + 1; i < kFrameLength; ++i)
+        scratchFrame[i] = scratchFrame[layout.lastIndex];
+}
+
+void DropSlotsOutsideInput(AnalysisContext& ctx, std::int32_t sampleCount) {
+    if (sampleCount >= kFrameLength) return;
+    for (int p = 0; p < kMaxCandidates; ++p) {
+        if (ctx.onsetIndex[p] >= sampleCount || ctx.peakIndex[p] >= sampleCount)
+            ctx.candidateValid[p] = 0;
+    }
+}
+
+bool CopyResult(const AnalysisContext& ctx, int stride, CalFirstResult* out) {
+    if (ctx.candidateCount < 1 || ctx.candidateValid[0] == 0) return false;
+    const float strideF = static_cast<float>(stride);
+    for (int p = 0; p < ctx.candidateCount && p < kMaxCandidates; ++p) {
+        if (ctx.candidateValid[p] == 0) continue;
+        out->candidateValid[p] = ctx.candidateValid[p];
+        out->onsetIndex[p] = ctx.onsetIndex[p] * stride;
+        out->peakLevel[p] = ctx.peakLevel[p];
+        out->peakIndex[p] = ctx.peakIndex[p] * stride;
+        out->featureWidth[p] = strideF * ctx.featureWidth[p];
+        out->spareMeasure[p] = ctx.spareMeasure[p];
+    }
+    out->resultFactor = ctx.resultFactor;
+    out->period = ctx.period;
+    return true;
+}
+
+}  // namespace calfirst
+
+extern "C" ZUXCALFIRST_API bool ZUXCALFIRST_CALL ZUXCalFirst(const int16_t* samples,
+                                                             int32_t sampleCount,
+                                                             CalFirstResult* out) {
+    using namespace calfirst;
+    if (out == nullptr || samples == nullptr || sampleCount < 1) return false;
+    // Nothing may escape to the host; out is written only after the analysis
+    // has finished, so a failure leaves it untouched.
+    try {
+        const FrameLayout layout = ComputeFrameLayout(sampleCount);
+        std::unique_ptr<std::int16_t[]> scratchFrame(new std::int16_t[kFrameLength]);
+        FillScratchFrame(samples, layout, scratchFrame.get());
+        AnalysisContext ctx;
+        ctx.RunAnalysis(scratchFrame.get(), 0, kFrameLength - 1);
+        DropSlotsOutsideInput(ctx, sampleCount);
+        return CopyResult(ctx, layout.stride, out);
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,70 @@
+// Numeric building blocks shared by every stage. All take inclusive index
+// ranges and arrays indexed by absolute sample index; none allocates unless
+// noted.
+#ifndef CALFIRST_NUMERIC_H
+#define CALFIRST_NUMERIC_H
+
+#include <cstdint>
+
+namespace calfirst {
+
+constexpr int kFrameLength = 512;
+constexpr int kMaxCandidates = 3;
+constexpr int kNoIndex = -999;
+constexpr int kNominalPeriod = 26;
+constexpr float kTrendFactor = 2.0f;
+constexpr float kPeriodBandFactor = 1.75f;
+constexpr float kCandidateWindowFactor = 1.5f;
+
+enum ResidualKind { kResidualRms = 0, kResidualNone = -1 };
+enum TrendMode { kTrendFitEnvelope = 3, kTrendFitTwice = 4 };
+
+// A zero point is either exactly kNoIndex or a frame position.
+bool IsZeroPointMissing(float z);
+bool IsZeroPointPresent(float z);
+
+int RoundHalfEven(float x);
+
+// Least-squares line y = A + B*i over [first, last]. Returns 1, or -1 with a
+// zero line when degenerate. S is written only for kResidualRms on success.
+int FitLine(const float* values, int first, int last, ResidualKind kind, float* A, float* B,
+            float* S);
+
+void MaxMinValues(const float* values, int first, int last, float* max, float* min);
+void MaxMinIndexed(const float* values, int first, int last, float* max, int* maxIndex, float* min,
+                   int* minIndex);
+void MaxLineDeviation(const float* values, int first, int last, float A, float B,
+                      float* maxDeviation, int* maxIndex);
+
+// Splits [first, last] into half-waves at sign changes. The three arrays need
+// last - first entries. Returns the largest magnitude of the range.
+float FindZeroPoints(const float* values, int first, int last, int* NP_Num, int* AllAbsMaxI_NP,
+                     float* NP, float* NP_AbsMax, int* NP_AbsMaxI);
+
+// Per-index least-squares line over a centred window. Returns 1, or -1 when the
+// range is too short and one line was fitted to the whole range. Throws
+// std::bad_alloc on allocation failure.
+int FitSlidingLines(const float* values, int first, int last, int window, float* A, float* B,
+                    std::uint8_t* CalOk, float* S, int* VoidNum);
+
+// Envelope extraction.
+void CalEnvelopeCurve(const float* p, int first, int last, int period, int* tmpStep, float* upper,
+                      float* lower);
+void FindEnvelopeCandidates(const float* p, int first, int last, int period, int step,
+                            float* maxValues, int* maxIndices, int* MaxNum, float* minValues,
+                            int* minIndices, int* MinNum);
+void FilterEnvelopeCandidates(const float* p, int first, int last, int period, int m,
+                              float* maxValues, int* maxIndices, int* MaxNum, float* minValues,
+                              int* minIndices, int* MinNum);
+int ClassifyExtremum(const float* p, int lo, int hi, float level, int pos);
+void InterpolateEnvelope(int first, int last, int count, const float* values, const int* indices,
+                         float* out, float levelFirst, float levelLast);
+
+// Slowly varying trend of [first, last] into dst. tmpStep is clamped and
+// written back.
+void EstimateTrend(const float* src, int first, int last, int period, float factor, int mode,
+                   int* tmpStep, float* dst);
+
+}  // namespace calfirst
+
+#endif

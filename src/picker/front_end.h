@@ -1,0 +1,25 @@
+// Free functions of the picker front end.
+#ifndef CALFIRST_FRONT_END_H
+#define CALFIRST_FRONT_END_H
+
+namespace calfirst {
+
+float EstimatePeriodFromHalfWaves(const float* frame, int first, int last, int c, float e,
+                                  int wFirst, int wLast, float wIn, float amplitudeFraction, int n,
+                                  float wNb);
+// re and im hold N = 2^k values and are overwritten by the transform.
+int SpectralPeakBin(float* re, float* im, int k);
+
+void WindowedRatio(const float* values, int first, int last, int seg, float* out);
+
+void FindFlatRoof(const float* values, int first, int last, float level, int pos, int* bin,
+                  int* end);
+bool FindMaxForth(const float* values, int start, int end, float trough, float minPeak, float* pv,
+                  int* pp);
+bool FindMaxBack(const float* values, int start, int end, float trough, float minPeak, float* pv,
+                 int* pp);
+int LocateT0(const float* ratio, int first, int last, int P);
+
+}  // namespace calfirst
+
+#endif
