@@ -1,0 +1,8 @@
+// STUB: placeholder until this stage is implemented.
+#include "picker/front_end.h"
+
+namespace calfirst {
+
+int SpectralPeakBin(float*, float*, int) { return 1; }
+
+}  // namespace calfirst
