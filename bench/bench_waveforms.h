@@ -1,0 +1,41 @@
+// The waveforms every benchmark runs on, so that figures compare.
+#ifndef CALFIRST_BENCH_WAVEFORMS_H
+#define CALFIRST_BENCH_WAVEFORMS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "synthetic_waveform.h"
+
+namespace calfirst_bench {
+
+enum class Kind { kArrival = 0, kNoise = 1, kConstant = 2 };
+
+inline std::vector<std::int16_t> MakeWaveform(Kind kind, int length) {
+    calfirst_testing::ArrivalSpec spec;
+    spec.length = length;
+    spec.period = 26.0 * (length > 512 ? length / 512 : 1);
+    spec.onset = length * 2 / 5;
+    spec.noise = 200.0;
+    spec.damping = 0.02 / (length > 512 ? length / 512 : 1);
+    spec.seed = 12345u + static_cast<std::uint32_t>(length);
+    if (kind == Kind::kNoise) {
+        spec.amplitude = 0.0;
+        spec.noise = 4000.0;
+    } else if (kind == Kind::kConstant) {
+        spec.amplitude = 0.0;
+        spec.noise = 0.0;
+        spec.offset = 1234.0;
+    }
+    return calfirst_testing::MakeArrival(spec);
+}
+
+// A 512-sample frame as the analysis sees it.
+inline std::vector<float> MakeFrame(Kind kind) {
+    const std::vector<std::int16_t> samples = MakeWaveform(kind, 512);
+    return std::vector<float>(samples.begin(), samples.end());
+}
+
+}  // namespace calfirst_bench
+
+#endif
