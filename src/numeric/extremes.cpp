@@ -1,10 +1,68 @@
-// STUB: placeholder until this stage is implemented.
+#include <cmath>
+
 #include "numeric/numeric.h"
 
 namespace calfirst {
 
-void MaxMinValues(const float* v, int first, int, float* max, float* min) { *max = *min = v[first]; }
-void MaxMinIndexed(const float* v, int first, int, float* max, int* maxIndex, float* min, int* minIndex) { *max = *min = v[first]; *maxIndex = *minIndex = first; }
-void MaxLineDeviation(const float*, int first, int, float, float, float* maxDeviation, int* maxIndex) { *maxDeviation = 0; *maxIndex = first; }
+void MaxMinValues(const float* values, int first, int last, float* max, float* min) {
+    float hi = values[first];
+    float lo = values[first];
+    for (int i = first + 1; i <= last; ++i) {
+        if (values[i] > hi) {
+            hi = values[i];
+        } else if (values[i] < lo) {
+            lo = values[i];
+        }
+    }
+    *max = hi;
+    *min = lo;
+}
+
+void MaxMinIndexed(const float* values, int first, int last, float* max, int* maxIndex, float* min,
+                   int* minIndex) {
+    float hi = values[first];
+    float lo = values[first];
+    int hiIndex = first;
+    int loIndex = first;
+    for (int i = first + 1; i <= last; ++i) {
+        if (values[i] > hi) {
+            hi = values[i];
+            hiIndex = i;
+        } else if (values[i] < lo) {
+            lo = values[i];
+            loIndex = i;
+        }
+    }
+    *max = hi;
+    *maxIndex = hiIndex;
+    *min = lo;
+    *minIndex = loIndex;
+}
+
+namespace {
+
+float LineDeviation(const float* values, int i, float A, float B) {
+    const float shifted = values[i] - A;
+    const float iB = static_cast<float>(i) * B;
+    const float d = shifted - iB;
+    return static_cast<float>(std::fabs(static_cast<double>(d)));
+}
+
+}  // namespace
+
+void MaxLineDeviation(const float* values, int first, int last, float A, float B,
+                      float* maxDeviation, int* maxIndex) {
+    float best = LineDeviation(values, first, A, B);
+    int bestIndex = first;
+    for (int i = first + 1; i <= last; ++i) {
+        const float dev = LineDeviation(values, i, A, B);
+        if (dev > best) {
+            best = dev;
+            bestIndex = i;
+        }
+    }
+    *maxDeviation = best;
+    *maxIndex = bestIndex;
+}
 
 }  // namespace calfirst
