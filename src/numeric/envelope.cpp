@@ -1,12 +1,86 @@
-// STUB: placeholder until this stage is implemented.
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 #include "numeric/numeric.h"
 
 namespace calfirst {
 
-void CalEnvelopeCurve(const float*, int, int, int, int*, float*, float*) {}
-void FindEnvelopeCandidates(const float*, int, int, int, int, float*, int*, int* MaxNum, float*, int*, int* MinNum) { *MaxNum = *MinNum = 0; }
-void FilterEnvelopeCandidates(const float*, int, int, int, int, float*, int*, int*, float*, int*, int*) {}
-int ClassifyExtremum(const float*, int, int, float, int) { return 0; }
-void InterpolateEnvelope(int, int, int, const float*, const int*, float*, float, float) {}
+namespace {
+
+// Writes the straight segment from (i0, y0) to (i1, y1) over [kFirst, kLast].
+void DrawSegment(int i0, float y0, int i1, float y1, int kFirst, int kLast, float* out) {
+    const float rise = y1 - y0;
+    const float slope = static_cast<float>(static_cast<double>(rise) / static_cast<double>(i1 - i0));
+    const float i0Slope = static_cast<float>(i0) * slope;
+    const float intercept = y0 - i0Slope;
+    for (int k = kFirst; k <= kLast; ++k) {
+        const float kSlope = static_cast<float>(k) * slope;
+        out[k] = kSlope + intercept;
+    }
+}
+
+// Value at `at` of the line fitted over [lo, hi]; 0 when the fit is degenerate.
+float EdgeLevel(const float* p, int lo, int hi, int at) {
+    float A = 0.0f;
+    float B = 0.0f;
+    FitLine(p, lo, hi, kResidualNone, &A, &B, nullptr);
+    const float atB = static_cast<float>(at) * B;
+    return atB + A;
+}
+
+}  // namespace
+
+void InterpolateEnvelope(int first, int last, int count, const float* values, const int* indices,
+                         float* out, float levelFirst, float levelLast) {
+    if (count < 2) return;
+    for (int n = 0; n + 1 < count; ++n) {
+        DrawSegment(indices[n], values[n], indices[n + 1], values[n + 1], indices[n],
+                    indices[n + 1], out);
+    }
+    if (indices[0] > first) {
+        DrawSegment(first, levelFirst, indices[0], values[0], first, indices[0] - 1, out);
+    }
+    const int lastIndex = indices[count - 1];
+    if (lastIndex < last) {
+        DrawSegment(lastIndex, values[count - 1], last, levelLast, lastIndex + 1, last, out);
+    }
+}
+
+void CalEnvelopeCurve(const float* p, int first, int last, int period, int* tmpStep, float* upper,
+                      float* lower) {
+    const int binLast = std::min(first + period - 1, last);
+    const float binLevel = EdgeLevel(p, first, binLast, first);
+    const int endFirst = std::max(last - period + 1, first);
+    const float endLevel = EdgeLevel(p, endFirst, last, last);
+
+    const double quarter = static_cast<double>(period) / 4.0;
+    if (*tmpStep < 1 || static_cast<double>(*tmpStep) > quarter) {
+        *tmpStep = static_cast<int>(quarter + 0.5);
+    }
+    const int m = static_cast<int>(static_cast<double>(period) * 0.5 + 0.5);
+
+    const std::size_t capacity = static_cast<std::size_t>(last - first + 1);
+    std::vector<float> maxValues(capacity, 0.0f);
+    std::vector<int> maxIndices(capacity, 0);
+    std::vector<float> minValues(capacity, 0.0f);
+    std::vector<int> minIndices(capacity, 0);
+    int MaxNum = 0;
+    int MinNum = 0;
+    FindEnvelopeCandidates(p, first, last, period, *tmpStep, maxValues.data(), maxIndices.data(),
+                           &MaxNum, minValues.data(), minIndices.data(), &MinNum);
+    FilterEnvelopeCandidates(p, first, last, period, m, maxValues.data(), maxIndices.data(),
+                             &MaxNum, minValues.data(), minIndices.data(), &MinNum);
+
+    const float upperFirst = binLevel > p[first] ? binLevel : p[first];
+    const float upperLast = endLevel > p[last] ? endLevel : p[last];
+    InterpolateEnvelope(first, last, MaxNum, maxValues.data(), maxIndices.data(), upper,
+                        upperFirst, upperLast);
+
+    const float lowerFirst = p[first] > binLevel ? binLevel : p[first];
+    const float lowerLast = p[last] > endLevel ? endLevel : p[last];
+    InterpolateEnvelope(first, last, MinNum, minValues.data(), minIndices.data(), lower,
+                        lowerFirst, lowerLast);
+}
 
 }  // namespace calfirst

@@ -1,0 +1,130 @@
+#include <algorithm>
+
+#include "numeric/numeric.h"
+
+namespace calfirst {
+
+namespace {
+
+// +1 looks for maxima, -1 for minima.
+constexpr int kPeak = 1;
+constexpr int kTrough = -1;
+
+bool Exceeds(float a, float b, int kind) { return kind == kPeak ? a > b : a < b; }
+
+// Earliest extreme of [lo, hi]: later samples win only when strictly beyond.
+void WindowExtreme(const float* p, int lo, int hi, int kind, float* value, int* index) {
+    *value = p[lo];
+    *index = lo;
+    for (int j = lo + 1; j <= hi; ++j) {
+        if (Exceeds(p[j], *value, kind)) {
+            *value = p[j];
+            *index = j;
+        }
+    }
+}
+
+void ScanWindows(const float* p, int first, int last, int hw, int secondCentre, int step, int kind,
+                 float* values, int* indices, int* count) {
+    WindowExtreme(p, first, first + 2 * hw, kind, &values[0], &indices[0]);
+    *count = 1;
+    for (int c = secondCentre; c <= last - hw; c += step) {
+        float value = 0.0f;
+        int index = 0;
+        WindowExtreme(p, c - hw, c + hw, kind, &value, &index);
+        if (index > indices[*count - 1]) {
+            values[*count] = value;
+            indices[*count] = index;
+            ++*count;
+        }
+    }
+}
+
+enum Side { kUndecided, kAbove, kBelow };
+
+Side PairSide(float a, float b, float level) {
+    if (a > level && b > level) return kAbove;
+    if (a < level && b < level) return kBelow;
+    return kUndecided;
+}
+
+// One filter pass; kept candidates are compacted to the front of the list.
+// A kept entry never lands beyond the candidate being examined, so entries
+// still to be read are never overwritten.
+void FilterPass(const float* p, int first, int last, int q4, int m, int kind, float* values,
+                int* indices, int* count) {
+    const int num = *count;
+    int kept = 0;
+    int i = 0;
+    while (i < num) {
+        const int idxI = indices[i];
+        const float valI = values[i];
+        const int upperBound = std::min(idxI + q4, last);
+        auto neighbourTest = [&](int j) {
+            return ClassifyExtremum(p, std::max(indices[j] - q4, first), upperBound, values[j],
+                                    indices[j]);
+        };
+        const int own = ClassifyExtremum(p, std::max(idxI - q4, first), upperBound, valI, idxI);
+        if (own == kind) {
+            values[kept] = valI;
+            indices[kept] = idxI;
+            ++kept;
+            int j = i + 1;
+            while (j < num && indices[j] - idxI <= m && neighbourTest(j) != kind &&
+                   Exceeds(valI, values[j], kind)) {
+                ++j;
+            }
+            i = j;
+            continue;
+        }
+        if (i == num - 1) break;
+        bool outdone = false;
+        for (int j = i + 1; j < num && indices[j] - idxI <= m; ++j) {
+            if (neighbourTest(j) == kind && Exceeds(values[j], valI, kind)) {
+                outdone = true;
+                break;
+            }
+        }
+        if (!outdone) {
+            values[kept] = valI;
+            indices[kept] = idxI;
+            ++kept;
+        }
+        ++i;
+    }
+    *count = kept;
+}
+
+}  // namespace
+
+void FindEnvelopeCandidates(const float* p, int first, int last, int period, int step,
+                            float* maxValues, int* maxIndices, int* MaxNum, float* minValues,
+                            int* minIndices, int* MinNum) {
+    const int hw = static_cast<int>(static_cast<double>(period) / 2.0);
+    ScanWindows(p, first, last, hw, first + hw + step, step, kPeak, maxValues, maxIndices, MaxNum);
+    ScanWindows(p, first, last, hw, first + hw + 1, step, kTrough, minValues, minIndices, MinNum);
+}
+
+int ClassifyExtremum(const float* p, int lo, int hi, float level, int pos) {
+    Side before = kUndecided;
+    for (int i = pos - 1; i >= lo + 1 && before == kUndecided; --i) {
+        before = PairSide(p[i], p[i - 1], level);
+    }
+    Side after = kUndecided;
+    for (int i = pos + 1; i <= hi - 1 && after == kUndecided; ++i) {
+        after = PairSide(p[i], p[i + 1], level);
+    }
+    if (before == kBelow && after == kBelow) return kPeak;
+    if (before == kAbove && after == kAbove) return kTrough;
+    return 0;
+}
+
+void FilterEnvelopeCandidates(const float* p, int first, int last, int period, int m,
+                              float* maxValues, int* maxIndices, int* MaxNum, float* minValues,
+                              int* minIndices, int* MinNum) {
+    const int q4 = static_cast<int>(static_cast<float>(period) / 4.0f);
+    FilterPass(p, first, last, q4, m, kPeak, maxValues, maxIndices, MaxNum);
+    FilterPass(p, first, last, q4, m, kTrough, minValues, minIndices, MinNum);
+}
+
+}  // namespace calfirst
