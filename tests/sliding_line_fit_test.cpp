@@ -75,12 +75,12 @@ TEST(FitSlidingLines, ExactLineEverywhere) {
 // at both ends. Checked through the curve value at each index against an
 // independent double-precision fit of the window the index should have.
 TEST(FitSlidingLines, EachIndexFitsItsOwnWindow) {
-    calfirst_testing::ArrivalSpec spec;
-    spec.length = 200;
-    spec.onset = 60;
-    spec.noise = 300.0;
-    spec.drift = 4.0;
-    const std::vector<std::int16_t> samples = calfirst_testing::MakeArrival(spec);
+    calfirst_testing::ArrivalSpec arrival;
+    arrival.length = 200;
+    arrival.onset = 60;
+    arrival.noise = 300.0;
+    arrival.drift = 4.0;
+    const std::vector<std::int16_t> samples = calfirst_testing::MakeArrival(arrival);
     const std::vector<float> v(samples.begin(), samples.end());
     const int first = 10, last = 180, h = 13;
 
