@@ -1,10 +1,92 @@
-// STUB: placeholder until this stage is implemented.
+#include <vector>
+
 #include "picker/candidate_picker.h"
 #include "picker/front_end.h"
 
 namespace calfirst {
 
-void CandidatePicker::EstimatePeriod(const float*, int, int, int c, float, float, int* tmpST) { *tmpST = c; }
-float EstimatePeriodFromHalfWaves(const float*, int, int, int, float, int, int, float, float, int, float) { return -1.0f; }
+namespace {
+
+// Half-wave estimate of the frame after its slow trend is removed; the work
+// arrays live only for this step.
+float HalfWaveEstimate(const float* frame, int first, int last, int c, float trendFactor,
+                       float e) {
+    const std::size_t size = static_cast<std::size_t>(last) + 1;
+    std::vector<float> twiceDetrended(size, 0.0f);
+    std::vector<float> slowTrend(size, 0.0f);
+    int tmpStep = RoundHalfEven(static_cast<float>(c) / 4.0f);
+    EstimateTrend(frame, first, last, c, trendFactor, kTrendFitEnvelope, &tmpStep,
+                  slowTrend.data());
+    for (int i = first; i <= last; ++i) twiceDetrended[i] = frame[i] - slowTrend[i];
+    return EstimatePeriodFromHalfWaves(twiceDetrended.data(), first, last, c, e, first, last,
+                                       1.0f, 0.3333f, 3, 1.0f);
+}
+
+}  // namespace
+
+void CandidatePicker::EstimatePeriod(const float* frame, int first, int last, int c,
+                                     float trendFactor, float e, int* tmpST) {
+    const float v = HalfWaveEstimate(frame, first, last, c, trendFactor, e);
+    // The failure values -2 and -3 come out negative and call for the
+    // spectrum; -1 becomes 0 and is refused by the band.
+    const float rounded = v + 0.5f;
+    int r = static_cast<int>(rounded);
+    if (r < 0) r = SpectralPeriod(frame, first, last);
+    *tmpST = AcceptPeriod(r, c, e);
+}
+
+int AcceptPeriod(int r, int c, float e) {
+    const bool aboveLow =
+        static_cast<double>(r) >= static_cast<double>(c) / static_cast<double>(e);
+    const float high = static_cast<float>(c) * e;
+    const bool belowHigh = high >= static_cast<float>(r);
+    return (aboveLow && belowHigh) ? r : c;
+}
+
+float EstimatePeriodFromHalfWaves(const float* frame, int first, int last, int c, float e,
+                                  int wFirst, int wLast, float wIn, float amplitudeFraction, int n,
+                                  float wNb) {
+    float NP[kFrameLength] = {};
+    float NP_AbsMax[kFrameLength] = {};
+    int NP_AbsMaxI[kFrameLength] = {};
+    int NP_Num = 0;
+    int AllAbsMaxI_NP = 0;
+    const float M =
+        FindZeroPoints(frame, first, last, &NP_Num, &AllAbsMaxI_NP, NP, NP_AbsMax, NP_AbsMaxI);
+    if (NP_Num <= 2) return NP_Num == 2 ? -2.0f : -1.0f;
+
+    const float h = amplitudeFraction * M;
+    const float lo =
+        static_cast<float>(static_cast<double>(c) / static_cast<double>(e) / 2.0);
+    const float cE = static_cast<float>(c) * e;
+    const float hi = static_cast<float>(static_cast<double>(cE) / 2.0);
+
+    int kLo = AllAbsMaxI_NP - n;
+    if (kLo < 0) kLo = 0;
+    int kHi = AllAbsMaxI_NP + n;
+    if (kHi > NP_Num - 1) kHi = NP_Num - 1;
+
+    float sum = 0.0f;
+    float wsum = 0.0f;
+    for (int k = 1; k <= NP_Num - 1; ++k) {
+        const float d = NP[k] - NP[k - 1];
+        // A weight of 0 leaves both sums as they are.
+        if (!(lo <= d && d <= hi && NP_AbsMax[k] >= h)) continue;
+        float w = 1.0f;
+        if (wFirst <= NP_AbsMaxI[k] && NP_AbsMaxI[k] <= wLast) {
+            w = w * wIn;
+            if (kLo <= k && k <= kHi) w = w * wNb;
+        }
+        const float wd = w * d;
+        sum = wd + sum;
+        wsum = wsum + w;
+    }
+    if (wsum > 0.0f) {
+        const float mean =
+            static_cast<float>(static_cast<double>(sum) / static_cast<double>(wsum));
+        return 2.0f * mean;
+    }
+    return -3.0f;
+}
 
 }  // namespace calfirst

@@ -9,6 +9,11 @@ float EstimatePeriodFromHalfWaves(const float* frame, int first, int last, int c
                                   float wNb);
 // re and im hold N = 2^k values and are overwritten by the transform.
 int SpectralPeakBin(float* re, float* im, int k);
+// The strongest spectral line of [first, last] as a period in samples; 0 when
+// the range is too short to have a bin to choose.
+int SpectralPeriod(const float* frame, int first, int last);
+// r when it lies in the band [c / e, c * e], otherwise c.
+int AcceptPeriod(int r, int c, float e);
 
 void WindowedRatio(const float* values, int first, int last, int seg, float* out);
 
