@@ -1,10 +1,45 @@
-// STUB: placeholder until this stage is implemented.
+#include <cmath>
+
 #include "picker/candidate_picker.h"
 #include "picker/front_end.h"
 
 namespace calfirst {
 
-void CandidatePicker::ComputeErrorRatio(const float*, int first, int last, int, float, float*, float*, std::uint8_t*, float*) { for (int i = first; i <= last; ++i) errorRatio[i] = errorRatioStep[i] = 0; }
-void WindowedRatio(const float*, int first, int last, int, float* out) { for (int i = first; i <= last; ++i) out[i] = 0; }
+void CandidatePicker::ComputeErrorRatio(const float* frame, int first, int last, int period,
+                                        float segmentFactor, float* fitIntercept,
+                                        float* fitSlope, std::uint8_t* CalOk, float* fitError) {
+    const float segF = static_cast<float>(period) * segmentFactor + 0.5f;
+    const int seg = static_cast<int>(segF);
+    int VoidNum = 0;
+    const int status = FitSlidingLines(frame, first, last, seg, fitIntercept, fitSlope, CalOk,
+                                       fitError, &VoidNum);
+    if (status == 1) WindowedRatio(fitError, first, last, seg, errorRatio);
+    errorRatioStep[first] = 0.0f;
+    for (int i = first + 1; i <= last; ++i) errorRatioStep[i] = errorRatio[i] - errorRatio[i - 1];
+}
+
+void WindowedRatio(const float* values, int first, int last, int seg, float* out) {
+    const int h = static_cast<int>(static_cast<double>(seg) / 2.0);
+    const int span = 2 * h + 1;
+    float tmpSMax = 0.0f;
+    float tmpSMin = 0.0f;
+    MaxMinValues(values, first, last, &tmpSMax, &tmpSMin);
+    if (std::fabs(static_cast<double>(tmpSMax)) <= 1e-5) {
+        for (int i = first; i <= last; ++i) out[i] = 0.0f;
+        return;
+    }
+    // Keeps the ratio finite where the earlier segment fits almost exactly.
+    const double floorLevel = static_cast<double>(tmpSMax) * 0.01;
+    if (floorLevel > static_cast<double>(tmpSMin)) tmpSMin = static_cast<float>(floorLevel);
+
+    for (int i = first + span; i <= last - span; ++i) {
+        const float before = values[i - h];
+        const float denominator = before >= tmpSMin ? before : tmpSMin;
+        out[i] = static_cast<float>(static_cast<double>(values[i + h]) /
+                                    static_cast<double>(denominator));
+    }
+    for (int i = first; i <= first + span - 1; ++i) out[i] = out[first + span];
+    for (int i = last - span + 1; i <= last; ++i) out[i] = out[last - span];
+}
 
 }  // namespace calfirst
