@@ -1,12 +1,108 @@
-// STUB: placeholder until this stage is implemented.
+#include <cstdint>
+
+#include "numeric/numeric.h"
 #include "picker/candidate_picker.h"
 #include "validation/validation.h"
 
 namespace calfirst {
 
-void CandidatePicker::BuildZeroPointTable(const float*, int, int, int, float, float, float, float, float, float, int, int, int, std::uint8_t* candidateValid, int* tmpNPNum, float*, float*, int*) { *candidateValid = 0; *tmpNPNum = 0; }
-void CandidatePicker::ChooseHalfWave(int, int, float, int, float*, const float*, const int*, int*, float*, int*, float*) {}
-int FindPeakBefore(const float*, int, int, float, float, int s) { return s; }
-int FindPeakAfter(const float*, int, int, float, float, int s) { return s; }
+namespace {
+
+// Signed deviation of the frame itself (not the smoothed one) from the line.
+float FrameDeviation(const float* frame, int k, float tmpA, float tmpB) {
+    const float shifted = frame[k] - tmpA;
+    const float line = static_cast<float>(k) * tmpB;
+    return shifted - line;
+}
+
+// Nearest sample to a zero point, the half added in single precision.
+int NearestIndex(float z) {
+    const float shifted = z + 0.5f;
+    return static_cast<int>(shifted);
+}
+
+struct TableWriter {
+    const float* frame;
+    float tmpA;
+    float tmpB;
+    float* tmpNP;
+    float* tmpNPMax;
+    int* tmpNPMaxI;
+    int n;
+    std::uint8_t flag;
+
+    void Record(float z1, int k, float z2) {
+        tmpNP[n] = z1;
+        tmpNPMax[n] = FrameDeviation(frame, k, tmpA, tmpB);
+        tmpNPMaxI[n] = k;
+        n = n + 1;
+        tmpNP[n] = z2;
+        flag = 1;
+    }
+};
+
+}  // namespace
+
+int FindPeakBefore(const float* frame, int first, int P, float tmpA, float tmpB, int s) {
+    int b = static_cast<int>(static_cast<double>(s) - 0.5 * static_cast<double>(P) + 0.5);
+    if (b < first) b = first;
+    float maxDeviation = 0.0f;
+    int maxIndex = b;
+    MaxLineDeviation(frame, b, s, tmpA, tmpB, &maxDeviation, &maxIndex);
+    return maxIndex;
+}
+
+int FindPeakAfter(const float* frame, int last, int P, float tmpA, float tmpB, int s) {
+    int e = static_cast<int>(static_cast<double>(s) + 0.5 * static_cast<double>(P) + 0.5);
+    if (e > last) e = last;
+    float maxDeviation = 0.0f;
+    int maxIndex = s;
+    MaxLineDeviation(frame, s, e, tmpA, tmpB, &maxDeviation, &maxIndex);
+    return maxIndex;
+}
+
+void CandidatePicker::BuildZeroPointTable(const float* frame, int first, int last, int P,
+                                          float tmpA, float tmpB, float F2NP, float FNP,
+                                          float BNP, float B2NP, int FMaxI, int MMaxI, int BMaxI,
+                                          std::uint8_t* candidateValid, int* tmpNPNum,
+                                          float* tmpNP, float* tmpNPMax, int* tmpNPMaxI) {
+    TableWriter table{frame, tmpA, tmpB, tmpNP, tmpNPMax, tmpNPMaxI, 0, 0};
+    const float noIndex = static_cast<float>(kNoIndex);
+
+    // Half-wave before the candidate; a missing far end stays missing.
+    if (IsZeroPointPresent(F2NP)) {
+        table.Record(F2NP, FMaxI, FNP);
+    } else if (IsZeroPointMissing(F2NP) && IsZeroPointPresent(FNP)) {
+        const int k = FindPeakBefore(frame, first, P, tmpA, tmpB, NearestIndex(FNP));
+        table.Record(noIndex, k, FNP);
+    }
+
+    // The candidate's own half-wave, only when wider than one sample.
+    const float FNPPlusOne = FNP + 1.0f;
+    if (IsZeroPointPresent(FNP) && IsZeroPointPresent(BNP) && BNP > FNPPlusOne) {
+        table.Record(FNP, MMaxI, BNP);
+    } else if (IsZeroPointMissing(FNP) && IsZeroPointPresent(BNP)) {
+        const int k = FindPeakBefore(frame, first, P, tmpA, tmpB, NearestIndex(BNP));
+        table.Record(FNP, k, BNP);
+    } else if (IsZeroPointPresent(FNP) && IsZeroPointMissing(BNP)) {
+        const int k = FindPeakAfter(frame, last, P, tmpA, tmpB, NearestIndex(FNP));
+        table.Record(FNP, k, BNP);
+    } else {
+        // Not recorded: the half-wave after the candidate takes its place.
+        table.flag = 0;
+    }
+
+    // Half-wave after the candidate.
+    if (IsZeroPointPresent(B2NP)) {
+        table.Record(BNP, BMaxI, B2NP);
+    } else if (IsZeroPointMissing(B2NP) && IsZeroPointPresent(BNP)) {
+        const int k = FindPeakAfter(frame, last, P, tmpA, tmpB, NearestIndex(BNP));
+        table.Record(BNP, k, B2NP);
+    }
+
+    if (table.flag == 1) table.n = table.n + 1;
+    *tmpNPNum = table.n;
+    *candidateValid = table.flag;
+}
 
 }  // namespace calfirst

@@ -1,0 +1,86 @@
+#include <cmath>
+
+#include "numeric/numeric.h"
+#include "picker/candidate_picker.h"
+
+namespace calfirst {
+
+namespace {
+
+// An outer zero point estimated at a fixed fraction of a period from its
+// neighbour.
+float ShiftedZeroPoint(float z, double periods, int P) {
+    return static_cast<float>(static_cast<double>(z) + periods * static_cast<double>(P));
+}
+
+// How far a half-wave's length is from half a period, relative to P.
+float LengthError(float start, float end, int P) {
+    const float length = end - start;
+    const float doubled = 2.0f * length;
+    const float excess = doubled - static_cast<float>(P);
+    return static_cast<float>(
+        std::fabs(static_cast<double>(excess) / static_cast<double>(P)));
+}
+
+int ChooseOfThreeHalfWaves(int P, int polarity, float tmpS, float* tmpNP,
+                           const float* tmpNPMax) {
+    if (IsZeroPointMissing(tmpNP[0])) tmpNP[0] = ShiftedZeroPoint(tmpNP[1], -0.65, P);
+    if (IsZeroPointMissing(tmpNP[3])) tmpNP[3] = ShiftedZeroPoint(tmpNP[2], 0.65, P);
+
+    const float T25 = static_cast<float>(static_cast<double>(tmpS) * 2.5);
+    const float T45 = static_cast<float>(static_cast<double>(tmpS) * 4.5);
+    const float a0 = std::fabs(tmpNPMax[0]);
+    const float a1 = std::fabs(tmpNPMax[1]);
+    const float w0 = LengthError(tmpNP[0], tmpNP[1], P);
+    const float w1 = LengthError(tmpNP[1], tmpNP[2], P);
+    const float own = tmpNPMax[1];
+
+    if ((polarity == 1 && own > 0.0f) || (polarity == -1 && own < 0.0f)) return 1;
+    if ((polarity == 1 && own < 0.0f) || (polarity == -1 && own > 0.0f)) {
+        // A large wrong-signed half-wave of its own: the one before it.
+        return a1 > T45 ? 0 : 2;
+    }
+    if (a0 > T45) return 0;
+    if (a0 > T25 && w0 < 0.45f) return 0;
+    if (a1 > T45) return 1;
+    if (a1 > T25 && w1 < 0.45f) return 1;
+    return 2;
+}
+
+int ChooseOfTwoHalfWaves(int P, int polarity, float tmpS, float* tmpNP, const float* tmpNPMax) {
+    if (IsZeroPointMissing(tmpNP[0])) tmpNP[0] = ShiftedZeroPoint(tmpNP[1], -0.5, P);
+    if (IsZeroPointMissing(tmpNP[2])) tmpNP[2] = ShiftedZeroPoint(tmpNP[1], 0.5, P);
+
+    const float length = tmpNP[2] - tmpNP[1];
+    const int r =
+        static_cast<int>(static_cast<double>(length) / static_cast<double>(P) + 0.5);
+    const float first = tmpNPMax[0];
+    const double a0 = std::fabs(static_cast<double>(first));
+
+    if ((polarity == 1 && first > 0.0f) || (polarity == -1 && first < 0.0f)) return 0;
+    if (polarity == 0 && a0 > 4.5 * static_cast<double>(tmpS)) return 0;
+    if (polarity == 0 && a0 > 3.5 * static_cast<double>(tmpS) && r == 1) return 0;
+    return 1;
+}
+
+}  // namespace
+
+void CandidatePicker::ChooseHalfWave(int P, int polarity, float tmpS, int tmpNPNum, float* tmpNP,
+                                     const float* tmpNPMax, const int* tmpNPMaxI,
+                                     int* onsetIndex, float* peakLevel, int* peakIndex,
+                                     float* featureWidth) {
+    int c = 0;
+    if (tmpNPNum == 4) {
+        c = ChooseOfThreeHalfWaves(P, polarity, tmpS, tmpNP, tmpNPMax);
+    } else if (tmpNPNum == 3) {
+        c = ChooseOfTwoHalfWaves(P, polarity, tmpS, tmpNP, tmpNPMax);
+    } else {
+        return;
+    }
+    *onsetIndex = static_cast<int>(tmpNP[c]);
+    *peakLevel = tmpNPMax[c];
+    *peakIndex = tmpNPMaxI[c];
+    *featureWidth = tmpNP[c + 1] - tmpNP[c];
+}
+
+}  // namespace calfirst
