@@ -1,4 +1,5 @@
-#include <cmath>
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "picker/candidate_picker.h"
@@ -35,6 +36,11 @@ void CandidatePicker::PickCandidates(const float* frame, int first, int last, in
                                      std::uint8_t* candidateValid, float* baseIntercept,
                                      float* baseSlope, int* onsetIndex, float* peakLevel,
                                      int* peakIndex, float* featureWidth) {
+    // The curves start zeroed: a range too short for the sliding fit leaves
+    // errorRatio unwritten.
+    std::fill(std::begin(errorRatio), std::end(errorRatio), 0.0f);
+    std::fill(std::begin(errorRatioStep), std::end(errorRatioStep), 0.0f);
+
     const std::size_t n = static_cast<std::size_t>(last) + 1;
     std::vector<float> trend(n, 0.0f);
     std::vector<float> detrended(n, 0.0f);
