@@ -1,11 +1,210 @@
-// STUB: placeholder until this stage is implemented.
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "numeric/numeric.h"
 #include "picker/candidate_picker.h"
 #include "validation/validation.h"
 
 namespace calfirst {
 
-void CandidatePicker::LocateCandidateZeroPoints(const float*, int, int, int, float, int, float, float, float* F2NP, int*, float* FNP, int*, float* BNP, int*, float* B2NP) { *F2NP = *FNP = *BNP = *B2NP = -999.0f; }
-void ComputeMovingAverage(const float*, float*, int, int, int) {}
-void NextZeroPoint(const float*, int, int, int, float, float, SearchDirection, float* z, float*, int*) { *z = -999.0f; }
+namespace {
+
+constexpr float kMissing = static_cast<float>(kNoIndex);
+
+float Deviation(const float* curve, int i, float A, float B) {
+    const float shifted = curve[i] - A;
+    const float iB = static_cast<float>(i) * B;
+    return shifted - iB;
+}
+
+// The neighbour of a crossing is taken with the slope term removed first.
+float NeighbourDeviation(const float* curve, int i, float A, float B) {
+    const float iB = static_cast<float>(i) * B;
+    const float tilted = curve[i] - iB;
+    return tilted - A;
+}
+
+float Magnitude(float v) { return static_cast<float>(std::fabs(static_cast<double>(v))); }
+
+bool OnLine(float d) { return std::fabs(static_cast<double>(d)) <= 1e-5; }
+
+// The smoothed frame against the baseline, with the reach of one search.
+struct Swing {
+    const float* sm;
+    int first;
+    int last;
+    float R;
+    float A;
+    float B;
+};
+
+struct Crossing {
+    float z = kMissing;
+    float peak = 0.0f;
+    int peakIndex = 0;
+};
+
+Crossing SearchBefore(const Swing& w, int s, int lo) {
+    Crossing c;
+    NextZeroPoint(w.sm, lo, s, s, w.A, w.B, kSearchBefore, &c.z, &c.peak, &c.peakIndex);
+    return c;
+}
+
+Crossing SearchAfter(const Swing& w, int s, int hi) {
+    Crossing c;
+    NextZeroPoint(w.sm, s, hi, s, w.A, w.B, kSearchAfter, &c.z, &c.peak, &c.peakIndex);
+    return c;
+}
+
+void OffBaseline(const Swing& w, int pos, float* F2NP, int* FMaxI, float* FNP, int* MMaxI,
+                 float* BNP, int* BMaxI, float* B2NP) {
+    const float fpos = static_cast<float>(pos);
+
+    const float loF = fpos - w.R;
+    int lo = static_cast<int>(loF);
+    if (lo < w.first) lo = w.first;
+    const Crossing f1 = SearchBefore(w, pos, lo);
+    *FNP = f1.z;
+
+    // The second searches start two samples beyond the first zero point.
+    Crossing f2;
+    if (f1.z >= static_cast<float>(w.first) && f1.z < fpos) {
+        const float s2F = f1.z - 2.0f;
+        const int s2 = static_cast<int>(s2F);
+        if (s2 >= w.first) {
+            const float lo2F = static_cast<float>(s2) - w.R;
+            int lo2 = static_cast<int>(lo2F);
+            if (lo2 < w.first) lo2 = w.first;
+            f2 = SearchBefore(w, s2, lo2);
+        }
+    }
+    *F2NP = f2.z;
+
+    const float hiF = fpos + w.R;
+    int hi = static_cast<int>(hiF);
+    if (hi > w.last) hi = w.last;
+    const Crossing b1 = SearchAfter(w, pos, hi);
+    *BNP = b1.z;
+
+    Crossing b2;
+    if (b1.z > fpos && b1.z <= static_cast<float>(w.last)) {
+        const float s3F = b1.z + 2.0f;
+        const int s3 = static_cast<int>(s3F);
+        if (s3 <= w.last) {
+            const float hi3F = static_cast<float>(s3) + w.R;
+            int hi3 = static_cast<int>(hi3F);
+            if (hi3 > w.last) hi3 = w.last;
+            b2 = SearchAfter(w, s3, hi3);
+        }
+    }
+    *B2NP = b2.z;
+
+    // The candidate's own half-wave takes the larger side peak; ties go after.
+    if (IsZeroPointPresent(*FNP) && IsZeroPointPresent(*BNP)) {
+        *MMaxI = f1.peak > b1.peak ? f1.peakIndex : b1.peakIndex;
+    }
+    if (IsZeroPointPresent(*F2NP) && IsZeroPointPresent(*FNP)) *FMaxI = f2.peakIndex;
+    if (IsZeroPointPresent(*B2NP) && IsZeroPointPresent(*BNP)) *BMaxI = b2.peakIndex;
+}
+
+void OnBaseline(const Swing& w, int pos, float* F2NP, int* FMaxI, float* FNP, int* MMaxI,
+                float* BNP, int* BMaxI, float* B2NP) {
+    *FNP = static_cast<float>(pos);
+    *BNP = static_cast<float>(pos);
+    *MMaxI = pos;
+
+    int s = pos - 1;
+    while (s > w.first && OnLine(Deviation(w.sm, s, w.A, w.B))) s = s - 1;
+
+    const float loF = static_cast<float>(s) - w.R;
+    const float loRounded = loF + 0.5f;
+    int lo = static_cast<int>(loRounded);
+    if (lo < w.first) lo = w.first;
+    Crossing f2;
+    if (s >= w.first) f2 = SearchBefore(w, s, lo);
+    *F2NP = f2.z;
+    if (IsZeroPointPresent(*F2NP)) *FMaxI = f2.peakIndex;
+
+    // The far limit after the candidate is measured from the left stop.
+    const float hiF = static_cast<float>(s) + w.R;
+    const float hiRounded = hiF + 0.5f;
+    int hi = static_cast<int>(hiRounded);
+    if (hi > w.last) hi = w.last;
+
+    int t = pos + 1;
+    while (t < w.last && OnLine(Deviation(w.sm, t, w.A, w.B))) t = t + 1;
+    Crossing b2;
+    if (t <= w.last) b2 = SearchAfter(w, t, hi);
+    *B2NP = b2.z;
+    if (IsZeroPointPresent(*B2NP)) *BMaxI = b2.peakIndex;
+}
+
+}  // namespace
+
+void NextZeroPoint(const float* curve, int lo, int hi, int s, float A, float B,
+                   SearchDirection direction, float* z, float* peakMagnitude, int* peakIndex) {
+    *z = kMissing;
+    const float d0 = Deviation(curve, s, A, B);
+    if (std::fabs(static_cast<double>(d0)) < 1e-5) {
+        *z = static_cast<float>(s);
+        *peakMagnitude = 0.0f;
+        *peakIndex = s;
+        return;
+    }
+    float peak = Magnitude(d0);
+    int peakAt = s;
+
+    // A sample exactly on the line counts as a change of sign.
+    if (direction == kSearchBefore) {
+        for (int i = s - 1; i >= lo; --i) {
+            const float di = Deviation(curve, i, A, B);
+            const float product = d0 * di;
+            if (product <= 0.0f) {
+                const float denominator = di - NeighbourDeviation(curve, i + 1, A, B);
+                *z = static_cast<float>(static_cast<double>(i) + static_cast<double>(di) /
+                                                                     static_cast<double>(denominator));
+                break;
+            }
+            if (std::fabs(static_cast<double>(di)) > static_cast<double>(peak)) {
+                peak = Magnitude(di);
+                peakAt = i;
+            }
+        }
+    } else {
+        for (int i = s + 1; i <= hi; ++i) {
+            const float di = Deviation(curve, i, A, B);
+            const float product = d0 * di;
+            if (product <= 0.0f) {
+                const float denominator = di - NeighbourDeviation(curve, i - 1, A, B);
+                *z = static_cast<float>(static_cast<double>(i) - static_cast<double>(di) /
+                                                                     static_cast<double>(denominator));
+                break;
+            }
+            if (std::fabs(static_cast<double>(di)) > static_cast<double>(peak)) {
+                peak = Magnitude(di);
+                peakAt = i;
+            }
+        }
+    }
+    *peakMagnitude = peak;
+    *peakIndex = peakAt;
+}
+
+void CandidatePicker::LocateCandidateZeroPoints(const float* frame, int first, int last, int P,
+                                                float f, int pos, float tmpA, float tmpB,
+                                                float* F2NP, int* FMaxI, float* FNP, int* MMaxI,
+                                                float* BNP, int* BMaxI, float* B2NP) {
+    std::vector<float> sm(static_cast<std::size_t>(last) + 1, 0.0f);
+    const float lengthF = static_cast<float>(P / 10) + 0.5f;
+    ComputeMovingAverage(frame, sm.data(), first, last, static_cast<int>(lengthF));
+
+    const Swing w{sm.data(), first, last, static_cast<float>(P) * f, tmpA, tmpB};
+    if (std::fabs(static_cast<double>(Deviation(sm.data(), pos, tmpA, tmpB))) > 1e-5) {
+        OffBaseline(w, pos, F2NP, FMaxI, FNP, MMaxI, BNP, BMaxI, B2NP);
+    } else {
+        OnBaseline(w, pos, F2NP, FMaxI, FNP, MMaxI, BNP, BMaxI, B2NP);
+    }
+}
 
 }  // namespace calfirst
