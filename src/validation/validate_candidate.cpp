@@ -1,10 +1,81 @@
-// STUB: placeholder until this stage is implemented.
+#include <cstdint>
+
+#include "numeric/numeric.h"
 #include "picker/candidate_picker.h"
 #include "validation/validation.h"
 
 namespace calfirst {
 
-bool CandidatePicker::ValidateCandidate(const float*, int, int, int, int, const float*, const float*, const float*, float, float, const int*, std::uint8_t* candidateValid, float*, float*, int*, float*, int*, float*) { *candidateValid = 0; return false; }
-bool CheckRatioGate(float, float) { return false; }
+bool CheckRatioGate(float errorRange, float ratioPeak) {
+    // Fractional thresholds are double constants against the widened
+    // argument; whole-number thresholds compare in single precision.
+    const double er = static_cast<double>(errorRange);
+    const double rp = static_cast<double>(ratioPeak);
+    if (er > 2.1 && rp > 2.5) return true;
+    if (er > 2.2 && ratioPeak > 2.0f) return true;
+    if (er > 2.3 && rp > 1.8) return true;
+    if (er > 2.4 && rp > 1.75) return true;
+    if (er > 2.5 && rp > 1.7) return true;
+    if (er > 2.6 && rp > 1.65) return true;
+    if (er > 2.7 && rp > 1.6) return true;
+    if (er > 2.8 && rp > 1.55) return true;
+    if (errorRange > 3.0f && rp > 1.5) return true;
+    if (errorRange > 4.0f && rp > 1.45) return true;
+    if (errorRange > 6.0f && rp > 1.4) return true;
+    if (errorRange > 8.0f && rp > 1.35) return true;
+    if (errorRange > 10.0f && rp > 1.3) return true;
+    if (errorRange > 15.0f && rp > 1.25) return true;
+    if (errorRange > 20.0f && rp > 1.2) return true;
+    return false;
+}
+
+bool CandidatePicker::ValidateCandidate(const float* frame, int first, int last, int period,
+                                        int polarity, const float* fitIntercept,
+                                        const float* fitSlope, const float* fitError,
+                                        float errorRangeIn, float ratioPeak, const int* position,
+                                        std::uint8_t* candidateValid, float* baseIntercept,
+                                        float* baseSlope, int* onsetIndex, float* peakLevel,
+                                        int* peakIndex, float* featureWidth) {
+    if (!CheckRatioGate(errorRangeIn, ratioPeak)) {
+        *candidateValid = 0;
+        return false;
+    }
+
+    // The baseline stretch runs from two periods to half a period ahead of
+    // the candidate; only first limits it.
+    const int pos = *position;
+    const double P = static_cast<double>(period);
+    int lo = pos - static_cast<int>(2.0 * P + 0.5);
+    if (lo < first) lo = first;
+    int hi = RoundHalfEven(static_cast<float>(static_cast<double>(pos) - 0.5 * P));
+    if (hi < first) hi = first;
+
+    float tmpA = 0.0f;
+    float tmpB = 0.0f;
+    float tmpS = 0.0f;
+    FitBaseline(frame, lo, hi, fitIntercept, fitSlope, fitError, period, &tmpA, &tmpB, &tmpS);
+    *baseIntercept = tmpA;
+    *baseSlope = tmpB;
+
+    float F2NP = 0.0f;
+    float FNP = 0.0f;
+    float BNP = 0.0f;
+    float B2NP = 0.0f;
+    int FMaxI = 0;
+    int MMaxI = 0;
+    int BMaxI = 0;
+    LocateCandidateZeroPoints(frame, first, last, period, 1.0f, pos, tmpA, tmpB, &F2NP, &FMaxI,
+                              &FNP, &MMaxI, &BNP, &BMaxI, &B2NP);
+
+    float tmpNP[4] = {};
+    float tmpNPMax[4] = {};
+    int tmpNPMaxI[4] = {};
+    int tmpNPNum = 0;
+    BuildZeroPointTable(frame, first, last, period, tmpA, tmpB, F2NP, FNP, BNP, B2NP, FMaxI,
+                        MMaxI, BMaxI, candidateValid, &tmpNPNum, tmpNP, tmpNPMax, tmpNPMaxI);
+    ChooseHalfWave(period, polarity, tmpS, tmpNPNum, tmpNP, tmpNPMax, tmpNPMaxI, onsetIndex,
+                   peakLevel, peakIndex, featureWidth);
+    return true;
+}
 
 }  // namespace calfirst
