@@ -1,0 +1,44 @@
+// A cairo drawing surface that becomes a PNG, SVG or PDF file.
+#ifndef CALFIRST_TOOL_CANVAS_H
+#define CALFIRST_TOOL_CANVAS_H
+
+#include <cairo.h>
+
+#include <optional>
+#include <string>
+
+namespace calfirst_tool {
+
+enum class PictureFormat { kPng, kSvg, kPdf };
+
+// By the file's extension, case ignored; nothing for others.
+std::optional<PictureFormat> PictureFormatOf(const std::string& path);
+
+class Canvas {
+public:
+    // Width and height in pixels (PNG) or points (SVG, PDF). Throws
+    // std::runtime_error for an unknown extension or a failed surface.
+    Canvas(const std::string& path, double width, double height);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    cairo_t* context() const { return cairo_; }
+    double width() const { return width_; }
+    double height() const { return height_; }
+
+    // Completes the file; throws std::runtime_error when it cannot be written.
+    void Finish();
+
+private:
+    std::string path_;
+    PictureFormat format_;
+    double width_;
+    double height_;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cairo_ = nullptr;
+};
+
+}  // namespace calfirst_tool
+
+#endif

@@ -1,0 +1,32 @@
+// Brings a trace into the int16 samples the picker takes.
+#ifndef CALFIRST_TOOL_INT16_FIT_H
+#define CALFIRST_TOOL_INT16_FIT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "trace.h"
+
+namespace calfirst_tool {
+
+struct Int16Trace {
+    std::vector<std::int16_t> samples;
+    double scale = 1.0;                    // int16 units per file unit
+    std::optional<double> sampleInterval;  // seconds
+    double delay = 0.0;                    // seconds
+    std::size_t clipped = 0;               // samples a given scale pushed past the int16 range
+};
+
+// Samples that are all whole numbers in the int16 range pass unchanged;
+// others are multiplied so that the largest magnitude becomes 32767, or by
+// the given scale (int16 units per file unit), rounded to nearest and
+// saturated. fallbackInterval stands in when the trace has none. Throws
+// ReadError for a sample that is not finite or a trace the picker cannot take.
+Int16Trace FitInt16(const Trace& trace, std::optional<double> scale,
+                    std::optional<double> fallbackInterval);
+
+}  // namespace calfirst_tool
+
+#endif

@@ -1,0 +1,22 @@
+// miniSEED through libmseed: every continuous trace of the file.
+#ifndef CALFIRST_TOOL_MSEED_READER_H
+#define CALFIRST_TOOL_MSEED_READER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "trace.h"
+
+namespace calfirst_tool {
+
+bool LooksLikeMiniSeed(const std::uint8_t* data, std::size_t size);
+
+// Records of one stream that follow on in time join into one trace; a gap
+// or another stream starts a new one. Steim-compressed and integer or float
+// records alike. Throws ReadError naming the record's byte offset.
+std::vector<Trace> ReadMiniSeed(const std::uint8_t* data, std::size_t size);
+
+}  // namespace calfirst_tool
+
+#endif

@@ -1,0 +1,33 @@
+// The command line of calfirst.
+#ifndef CALFIRST_TOOL_OPTIONS_H
+#define CALFIRST_TOOL_OPTIONS_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch.h"
+
+namespace calfirst_tool {
+
+enum class ReportFormat { kTable, kCsv, kJsonLines };
+
+struct Options {
+    std::vector<std::string> inputs;
+    ReportFormat format = ReportFormat::kTable;
+    std::string outputPath;   // standard output when empty
+    std::string profilePath;  // no profile when empty
+    bool quiet = false;
+    BatchOptions batch;
+};
+
+struct ParsedCommandLine {
+    std::optional<Options> options;  // nothing when the run is over already
+    int exitCode = 0;                // then: 0 after --help or --version, 2 for a usage error
+};
+
+ParsedCommandLine ParseCommandLine(int argc, char** argv);
+
+}  // namespace calfirst_tool
+
+#endif

@@ -1,0 +1,18 @@
+// Locale-independent parsing of one decimal number.
+#ifndef CALFIRST_TOOL_PARSE_NUMBER_H
+#define CALFIRST_TOOL_PARSE_NUMBER_H
+
+#include <optional>
+#include <string_view>
+
+namespace calfirst_tool {
+
+// The whole text must be one finite number ("12", "-3.5", "+1e-4");
+// anything else, "nan" and "inf" included, gives nothing.
+std::optional<double> ParseNumber(std::string_view text);
+
+std::string_view TrimSpaces(std::string_view text);
+
+}  // namespace calfirst_tool
+
+#endif

@@ -1,0 +1,40 @@
+#include "pick.h"
+
+#include "calfirst.h"
+
+namespace calfirst_tool {
+namespace {
+
+constexpr std::size_t kFrameLength = 512;
+
+}  // namespace
+
+TracePick PickTrace(const Int16Trace& trace) {
+    // The library writes only what it reports, so unreported slots must
+    // start cleared.
+    CalFirstResult record{};
+    TracePick pick;
+    const auto count = static_cast<std::int32_t>(trace.samples.size());
+    pick.stride = trace.samples.size() > kFrameLength ? static_cast<int>(count / kFrameLength) : 1;
+    pick.accepted = ZUXCalFirst(trace.samples.data(), count, &record);
+    if (!pick.accepted) return pick;
+    pick.period = record.period;
+    for (int p = 0; p < 3; ++p) {
+        if (!record.candidateValid[p]) continue;
+        SlotPick slot;
+        slot.slot = p;
+        slot.onsetIndex = record.onsetIndex[p];
+        slot.peakIndex = record.peakIndex[p];
+        slot.peakLevel = record.peakLevel[p];
+        slot.featureWidth = record.featureWidth[p];
+        if (trace.sampleInterval) {
+            const double dt = *trace.sampleInterval;
+            slot.onsetTime = trace.delay + slot.onsetIndex * dt;
+            if (slot.featureWidth > 0.0f) slot.frequency = 1.0 / (2.0 * slot.featureWidth * dt);
+        }
+        pick.slots.push_back(slot);
+    }
+    return pick;
+}
+
+}  // namespace calfirst_tool

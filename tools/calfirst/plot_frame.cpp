@@ -1,0 +1,113 @@
+#include "plot_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace calfirst_tool {
+
+void SetColour(cairo_t* cr, Colour colour, double alpha) {
+    cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, alpha);
+}
+
+void DrawText(cairo_t* cr, double x, double y, const std::string& text, double size, Align align,
+              bool bold) {
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    double start = x;
+    if (align == Align::kCentre) start = x - extents.x_advance / 2;
+    if (align == Align::kRight) start = x - extents.x_advance;
+    cairo_move_to(cr, start, y);
+    cairo_show_text(cr, text.c_str());
+}
+
+std::vector<double> RoundTicks(double low, double high, int count) {
+    std::vector<double> ticks;
+    const double span = high - low;
+    if (!(span > 0) || count < 1) return ticks;
+    const double raw = span / count;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = power;
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        step = m * power;
+        if (step >= raw) break;
+    }
+    for (double t = std::ceil(low / step) * step; t <= high + step * 1e-9; t += step) {
+        ticks.push_back(std::fabs(t) < step * 1e-9 ? 0.0 : t);
+    }
+    return ticks;
+}
+
+std::string TickText(double value, double step) {
+    const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+void DrawAxes(cairo_t* cr, const PlotFrame& frame, const std::string& xTitle, const std::string& yTitle) {
+    const Colour ink{0.15, 0.15, 0.15};
+    SetColour(cr, ink);
+    cairo_set_line_width(cr, 1.0);
+    cairo_rectangle(cr, frame.left, frame.top, frame.width, frame.height);
+    cairo_stroke(cr);
+
+    const std::vector<double> xs = RoundTicks(frame.xMin, frame.xMax, 8);
+    const double xStep = xs.size() > 1 ? xs[1] - xs[0] : 1.0;
+    for (double x : xs) {
+        const double px = frame.X(x);
+        cairo_move_to(cr, px, frame.top + frame.height);
+        cairo_line_to(cr, px, frame.top + frame.height + 4);
+        cairo_stroke(cr);
+        DrawText(cr, px, frame.top + frame.height + 16, TickText(x, xStep), 10, Align::kCentre);
+    }
+    const std::vector<double> ys = RoundTicks(frame.yMin, frame.yMax, 6);
+    const double yStep = ys.size() > 1 ? ys[1] - ys[0] : 1.0;
+    for (double y : ys) {
+        const double py = frame.Y(y);
+        cairo_move_to(cr, frame.left - 4, py);
+        cairo_line_to(cr, frame.left, py);
+        cairo_stroke(cr);
+        DrawText(cr, frame.left - 6, py + 3.5, TickText(y, yStep), 10, Align::kRight);
+    }
+    DrawText(cr, frame.left + frame.width / 2, frame.top + frame.height + 34, xTitle, 11, Align::kCentre);
+    cairo_save(cr);
+    cairo_translate(cr, 14, frame.top + frame.height / 2);
+    cairo_rotate(cr, -std::acos(0.0));
+    DrawText(cr, 0, 0, yTitle, 11, Align::kCentre);
+    cairo_restore(cr);
+}
+
+void WidenRange(double& low, double& high) {
+    if (high > low) return;
+    const double pad = std::max(1.0, std::fabs(low) * 0.1);
+    low -= pad;
+    high += pad;
+}
+
+std::vector<Point> ThinForDisplay(const std::vector<std::int16_t>& samples, std::size_t columns) {
+    std::vector<Point> points;
+    const std::size_t n = samples.size();
+    if (columns == 0 || n <= 2 * columns) {
+        for (std::size_t i = 0; i < n; ++i) points.push_back({static_cast<double>(i), double(samples[i])});
+        return points;
+    }
+    for (std::size_t c = 0; c < columns; ++c) {
+        const std::size_t first = c * n / columns;
+        const std::size_t last = (c + 1) * n / columns;
+        std::size_t low = first, high = first;
+        for (std::size_t i = first; i < last; ++i) {
+            if (samples[i] < samples[low]) low = i;
+            if (samples[i] > samples[high]) high = i;
+        }
+        const std::size_t a = std::min(low, high), b = std::max(low, high);
+        points.push_back({static_cast<double>(a), double(samples[a])});
+        if (b != a) points.push_back({static_cast<double>(b), double(samples[b])});
+    }
+    return points;
+}
+
+}  // namespace calfirst_tool

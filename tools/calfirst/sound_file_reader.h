@@ -1,0 +1,26 @@
+// WAV and the other formats libsndfile reads: each channel a trace.
+#ifndef CALFIRST_TOOL_SOUND_FILE_READER_H
+#define CALFIRST_TOOL_SOUND_FILE_READER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "trace.h"
+
+namespace calfirst_tool {
+
+struct SoundFileResult {
+    std::optional<std::vector<Trace>> traces;  // empty when libsndfile does not know the file
+    std::string refusal;                       // libsndfile's reason then
+};
+
+// 16-bit PCM is read as is; every other encoding as libsndfile's normalised
+// values (full scale 1.0).
+SoundFileResult ReadSoundFile(const std::uint8_t* data, std::size_t size);
+
+}  // namespace calfirst_tool
+
+#endif

@@ -1,0 +1,139 @@
+// The calfirst program as a script runs it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string out;
+};
+
+// Runs calfirst with the arguments; standard error goes to `errors` when given.
+Outcome Calfirst(const std::string& arguments, const std::string& errors = "/dev/null") {
+    const std::string command = std::string("'") + CALFIRST_EXE + "' " + arguments + " 2>" + errors;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, got);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const std::string kSamples = CALFIRST_SAMPLES_DIR;
+
+fs::path Scratch(const std::string& name) {
+    const fs::path dir = fs::path(::testing::TempDir()) / ("calfirst_cli_test_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+TEST(Cli, ParallelRunGivesTheSameRowsAsOneThread) {
+    const Outcome serial = Calfirst("--format jsonl -j 1 -q " + kSamples);
+    const Outcome parallel = Calfirst("--format jsonl -j 8 -q " + kSamples);
+    ASSERT_EQ(serial.status, 0);
+    EXPECT_EQ(parallel.status, 0);
+    EXPECT_EQ(serial.out, parallel.out);
+    std::istringstream lines(serial.out);
+    std::size_t rows = 0, accepted = 0;
+    for (std::string line; std::getline(lines, line); ++rows) accepted += nlohmann::json::parse(line)["accepted"] ? 1 : 0;
+    EXPECT_GE(rows, 20u);  // every bundled trace
+    EXPECT_GT(accepted, 0u);
+}
+
+TEST(Cli, BadFilesFailAloneAndTheRestIsProcessed) {
+    const fs::path dir = Scratch("bad_files");
+    std::ofstream(dir / "empty.sg2").close();
+    std::ofstream(dir / "cells.csv") << "1,2\n3,oops\n";
+    const std::string errors = (dir / "errors.txt").string();
+    const Outcome run = Calfirst("--format jsonl " + (dir / "empty.sg2").string() + " " + (dir / "missing.wav").string() +
+                                     " " + kSamples + "/borehole_traces.csv " + (dir / "cells.csv").string(),
+                                 errors);
+    EXPECT_EQ(run.status, 1);
+    std::istringstream lines(run.out);
+    std::vector<nlohmann::json> rows;
+    for (std::string line; std::getline(lines, line);) rows.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0]["error"], "file is empty");
+    EXPECT_EQ(rows[1]["error"], "No such file or directory");
+    EXPECT_EQ(rows[2]["trace"], 0);
+    EXPECT_EQ(rows[5]["error"], "text, line 2: column 2: 'oops' is not a number");
+    const std::string stderrText = Slurp(errors);
+    EXPECT_NE(stderrText.find("calfirst: " + (dir / "empty.sg2").string() + ": file is empty\n"), std::string::npos);
+    EXPECT_NE(stderrText.find("3 traces, "), std::string::npos);  // the summary
+    EXPECT_NE(stderrText.find("3 failed files"), std::string::npos);
+}
+
+TEST(Cli, UsageErrorsExitWithTwo) {
+    EXPECT_EQ(Calfirst("").status, 2);
+    EXPECT_EQ(Calfirst("--format xml " + kSamples).status, 2);
+    EXPECT_EQ(Calfirst("--samples 10 " + kSamples).status, 2);  // needs --raw
+    EXPECT_EQ(Calfirst("--profile out.jpg " + kSamples).status, 2);
+    EXPECT_EQ(Calfirst("-j 0 " + kSamples).status, 2);
+    const Outcome help = Calfirst("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--format", "--plot", "--profile", "-j", "--raw", "--samples", "--dt", "--scale", "--quiet"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(Calfirst("--version").out, "calfirst 1.0.0\n");
+}
+
+TEST(Cli, PlotsAndProfileInEveryFormat) {
+    const fs::path dir = Scratch("plots");
+    for (const char* format : {"png", "svg", "pdf"}) {
+        const fs::path plots = dir / format;
+        const fs::path profile = dir / (std::string("profile.") + format);
+        const Outcome run = Calfirst("-q --plot-format " + std::string(format) + " --plot " + plots.string() +
+                                     " --profile " + profile.string() + " " + kSamples + "/borehole_traces.csv");
+        ASSERT_EQ(run.status, 0) << format;
+        const std::string header = Slurp(profile).substr(0, 5);
+        const std::string expected = format == std::string("png") ? "\x89PNG\r" : format == std::string("svg") ? "<?xml" : "%PDF-";
+        EXPECT_EQ(header, expected) << format;
+        for (int t = 0; t < 3; ++t) {
+            const fs::path plot = plots / ("borehole_traces.csv-trace000" + std::to_string(t) + "." + format);
+            EXPECT_EQ(Slurp(plot).substr(0, 5), expected) << plot;
+        }
+    }
+}
+
+TEST(Cli, RawInputCutIntoTracesWithTheGivenInterval) {
+    const fs::path dir = Scratch("raw");
+    std::ofstream raw(dir / "trace.bin", std::ios::binary);
+    for (int i = 0; i < 3000; ++i) raw.put(0).put(0);  // silence: every trace rejected
+    raw.close();
+    const Outcome run = Calfirst("-q --format csv --raw --samples 1000 --dt 0.001 " + (dir / "trace.bin").string());
+    EXPECT_EQ(run.status, 0);
+    std::istringstream lines(run.out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3].substr(rows[3].find(",2,")), ",2,1000,false,,1,0.001,,,,,,,,,,,,,,,,,,,");
+}
+
+TEST(Cli, OutputFileHoldsTheRows) {
+    const fs::path dir = Scratch("output");
+    const Outcome run = Calfirst("-q --format csv -o " + (dir / "rows.csv").string() + " " + kSamples + "/borehole_traces.csv");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_EQ(Slurp(dir / "rows.csv").rfind("file,trace,samples,accepted,period,scale,dt,", 0), 0u);
+    EXPECT_EQ(Calfirst("-q -o /nonexistent/dir/rows.csv " + kSamples + "/borehole_traces.csv").status, 1);
+}
+
+}  // namespace

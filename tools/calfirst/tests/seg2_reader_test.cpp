@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "seg2_builder.h"
+#include "seg2_reader.h"
+
+namespace calfirst_tool {
+namespace {
+
+using calfirst_tool_testing::Seg2Builder;
+using calfirst_tool_testing::Seg2File;
+using calfirst_tool_testing::Seg2TraceSpec;
+
+std::vector<Trace> Read(const std::vector<std::uint8_t>& bytes) { return ReadSeg2(bytes.data(), bytes.size()); }
+
+std::string ErrorOf(const std::vector<std::uint8_t>& bytes) {
+    try {
+        Read(bytes);
+    } catch (const ReadError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+Seg2File TwoTraces(bool bigEndian = false) {
+    return Seg2Builder(bigEndian).Build(
+        {{1, {1, -2, 32767, -32768}, {"SAMPLE_INTERVAL 0.00025", "DELAY 0.01"}},
+         {2, {70000, -5}, {"DESCALING_FACTOR 0.5"}}},
+        {"SAMPLE_INTERVAL 0.001", "NOTE file level"});
+}
+
+TEST(Seg2Reader, EveryDataFormatInBothByteOrders) {
+    const std::vector<double> values = {0, 1.5, -2.25, 1000};
+    for (bool bigEndian : {false, true}) {
+        for (std::uint8_t format : {1, 2, 4, 5}) {
+            std::vector<double> samples = values;
+            if (format <= 2) samples = {0, 1, -2, 1000};
+            const Seg2File file = Seg2Builder(bigEndian).Build({{format, samples, {}}}, {});
+            const std::vector<Trace> traces = Read(file.bytes);
+            ASSERT_EQ(traces.size(), 1u);
+            EXPECT_EQ(traces[0].samples, samples) << "format " << int(format) << " big-endian " << bigEndian;
+        }
+    }
+}
+
+TEST(Seg2Reader, TraceStringsOverrideFileStrings) {
+    for (bool bigEndian : {false, true}) {
+        const std::vector<Trace> traces = Read(TwoTraces(bigEndian).bytes);
+        ASSERT_EQ(traces.size(), 2u);
+        EXPECT_EQ(traces[0].samples, (std::vector<double>{1, -2, 32767, -32768}));
+        EXPECT_DOUBLE_EQ(*traces[0].sampleInterval, 0.00025);
+        EXPECT_DOUBLE_EQ(traces[0].delay, 0.01);
+        EXPECT_DOUBLE_EQ(traces[0].unitsPerSample, 1.0);
+        EXPECT_EQ(traces[1].samples, (std::vector<double>{70000, -5}));
+        EXPECT_DOUBLE_EQ(*traces[1].sampleInterval, 0.001);  // from the file's strings
+        EXPECT_DOUBLE_EQ(traces[1].delay, 0.0);
+        EXPECT_DOUBLE_EQ(traces[1].unitsPerSample, 0.5);
+    }
+}
+
+TEST(Seg2Reader, NoSampleIntervalLeavesItUnknown) {
+    const Seg2File file = Seg2Builder().Build({{1, {1, 2}, {"CHANNEL_NUMBER 1"}}}, {});
+    EXPECT_FALSE(Read(file.bytes)[0].sampleInterval.has_value());
+}
+
+TEST(Seg2Reader, MalformedFilesNameTheByte) {
+    const Seg2File good = TwoTraces();
+    const std::size_t trace0 = good.traceOffsets[0];
+    const std::size_t trace1 = good.traceOffsets[1];
+    Seg2Builder builder;
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"shorter than the descriptor", [](auto& b) { b.resize(20); }, "byte 0: file of 20 bytes"},
+        {"bad block id", [](auto& b) { b[0] = 0x12; }, "byte 0: file descriptor block id 0x3a12"},
+        {"no traces", [&](auto& b) { builder.PutAt(b, 6, 0, 2); }, "byte 6: the file holds no traces"},
+        {"pointer block too small", [&](auto& b) { builder.PutAt(b, 4, 4, 2); }, "byte 4: trace pointer sub-block of 4"},
+        {"pointer block past the end", [&](auto& b) { builder.PutAt(b, 4, 60000, 2); }, "runs past the end"},
+        {"pointer past the end", [&](auto& b) { builder.PutAt(b, 36, 999999, 4); },
+         "byte 36: trace 1 pointer 999999 is past the end"},
+        {"pointer into the descriptor", [&](auto& b) { builder.PutAt(b, 32, 8, 4); },
+         "byte 32: trace 0 pointer 8 points into the file descriptor"},
+        {"bad trace block id", [&](auto& b) { b[trace1] = 0x00; }, "trace 1 descriptor block id 0x4400"},
+        {"unsupported format 3", [&](auto& b) { b[trace0 + 12] = 3; },
+         "trace 0: data format code 3 (20-bit SEG-D floating point) is not supported"},
+        {"unknown format", [&](auto& b) { b[trace0 + 12] = 9; }, "unknown data format code 9"},
+        {"data past the end", [&](auto& b) { b.resize(b.size() - 1); }, "trace 1: 2 samples need 8 bytes"},
+        {"sample count past the end", [&](auto& b) { builder.PutAt(b, trace0 + 8, 0xFFFFFFFFu, 4); },
+         "trace 0: 4294967295 samples"},
+        {"descriptor size below 32", [&](auto& b) { builder.PutAt(b, trace0 + 2, 8, 2); }, "descriptor size 8"},
+        {"string past its block", [&](auto& b) { builder.PutAt(b, trace0 + 32, 500, 2); },
+         "free-form string of 500 bytes does not fit"},
+        {"string length 1", [&](auto& b) { builder.PutAt(b, trace0 + 32, 1, 2); }, "free-form string of 1 bytes"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes = good.bytes;
+        c.damage(bytes);
+        EXPECT_NE(ErrorOf(bytes).find(c.message), std::string::npos) << c.name << ": " << ErrorOf(bytes);
+    }
+}
+
+TEST(Seg2Reader, TracesSharingOneDataBlockCannotMultiplyTheFile) {
+    Seg2Builder builder;
+    Seg2File file = builder.Build({{1, std::vector<double>(200, 1.0), {}}, {1, {1}, {}}, {1, {1}, {}}}, {});
+    builder.PutAt(file.bytes, 36, file.traceOffsets[0], 4);
+    builder.PutAt(file.bytes, 40, file.traceOffsets[0], 4);
+    EXPECT_NE(ErrorOf(file.bytes).find("trace 1 data overlaps other traces"), std::string::npos)
+        << ErrorOf(file.bytes);
+}
+
+TEST(Seg2Reader, BadKeywordValues) {
+    const auto error = [](const std::string& text) {
+        return ErrorOf(Seg2Builder().Build({{1, {1}, {text}}}, {}).bytes);
+    };
+    EXPECT_NE(error("SAMPLE_INTERVAL fast").find("SAMPLE_INTERVAL 'fast' is not a number"), std::string::npos);
+    EXPECT_NE(error("SAMPLE_INTERVAL -1").find("is not positive"), std::string::npos);
+    EXPECT_NE(error("DESCALING_FACTOR 0").find("DESCALING_FACTOR is 0"), std::string::npos);
+    EXPECT_NE(error("DELAY").find("DELAY '' is not a number"), std::string::npos);
+}
+
+// Cut at every length and with bytes overwritten everywhere, the reader
+// either reads or refuses; under the sanitizers this also shows it never
+// reads outside the buffer.
+TEST(Seg2Reader, AnyDamageReadsOrRefuses) {
+    const std::vector<std::uint8_t> good = TwoTraces(true).bytes;
+    for (std::size_t length = 0; length <= good.size(); ++length) {
+        const std::vector<std::uint8_t> cut(good.begin(), good.begin() + static_cast<long>(length));
+        ErrorOf(cut);
+    }
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        for (std::uint8_t value : {0x00, 0x01, 0x7f, 0xff}) {
+            std::vector<std::uint8_t> bytes = good;
+            bytes[at] = value;
+            ErrorOf(bytes);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace calfirst_tool

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "sound_file_reader.h"
+
+namespace calfirst_tool {
+namespace {
+
+// A sound file as libsndfile itself writes it.
+std::vector<std::uint8_t> Write(int format, int channels, const std::vector<double>& interleaved) {
+    const std::string path = ::testing::TempDir() + "calfirst_sound_file_test.snd";
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
+    sf_writef_double(file, interleaved.data(), static_cast<sf_count_t>(interleaved.size()) / channels);
+    sf_close(file);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return bytes;
+}
+
+TEST(SoundFileReader, Pcm16ChannelsAreTracesAsIs) {
+    const std::vector<std::uint8_t> wav =
+        Write(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, {1, -1, 32767, -32768, 100, 200});
+    const SoundFileResult result = ReadSoundFile(wav.data(), wav.size());
+    ASSERT_TRUE(result.traces.has_value()) << result.refusal;
+    ASSERT_EQ(result.traces->size(), 2u);
+    EXPECT_EQ((*result.traces)[0].samples, (std::vector<double>{1, 32767, 100}));
+    EXPECT_EQ((*result.traces)[1].samples, (std::vector<double>{-1, -32768, 200}));
+    EXPECT_DOUBLE_EQ(*(*result.traces)[0].sampleInterval, 1.0 / 8000);
+}
+
+TEST(SoundFileReader, OtherEncodingsAreNormalised) {
+    const std::vector<std::uint8_t> flac = Write(SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, {4194304, -8388608});
+    const SoundFileResult result = ReadSoundFile(flac.data(), flac.size());
+    ASSERT_TRUE(result.traces.has_value()) << result.refusal;
+    EXPECT_EQ((*result.traces)[0].samples, (std::vector<double>{0.5, -1.0}));
+}
+
+TEST(SoundFileReader, UnknownBytesAreRefusedWithTheReason) {
+    const std::vector<std::uint8_t> junk(64, 0x01);
+    const SoundFileResult result = ReadSoundFile(junk.data(), junk.size());
+    EXPECT_FALSE(result.traces.has_value());
+    EXPECT_FALSE(result.refusal.empty());
+}
+
+}  // namespace
+}  // namespace calfirst_tool

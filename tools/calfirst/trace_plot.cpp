@@ -1,0 +1,172 @@
+#include "trace_plot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "canvas.h"
+#include "number_text.h"
+#include "plot_frame.h"
+
+namespace calfirst_tool {
+namespace {
+
+constexpr double kWidth = 1000, kHeight = 520;
+const Colour kWave{0.10, 0.25, 0.55};
+const Colour kOnset{0.05, 0.55, 0.20};
+const Colour kPeak{0.80, 0.10, 0.10};
+const Colour kHalfWave{0.95, 0.60, 0.10};
+const Colour kBaseline{0.1, 0.1, 0.1};
+const Colour kRejected{0.80, 0.10, 0.10};
+
+std::string Header(const TracePlotInput& plot) {
+    const Int16Trace& in = *plot.input;
+    std::string text = std::to_string(in.samples.size()) + " samples";
+    if (in.sampleInterval) text += ", dt " + SignificantText(*in.sampleInterval, 6) + " s";
+    if (in.scale != 1.0) text += ", scale " + SignificantText(in.scale, 6) + " per file unit";
+    return text;
+}
+
+void DrawWave(cairo_t* cr, const PlotFrame& frame, const Int16Trace& in) {
+    const std::vector<Point> points = ThinForDisplay(in.samples, static_cast<std::size_t>(frame.width));
+    SetColour(cr, kWave);
+    cairo_set_line_width(cr, 1.0);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double x = frame.X(points[i].index), y = frame.Y(points[i].value);
+        if (i == 0) cairo_move_to(cr, x, y); else cairo_line_to(cr, x, y);
+    }
+    cairo_stroke(cr);
+}
+
+double SlotAlpha(const SlotPick& slot) { return slot.slot == 0 ? 1.0 : 0.55; }
+
+void DrawHalfWave(cairo_t* cr, const PlotFrame& frame, const SlotPick& slot) {
+    const double onsetX = frame.X(slot.onsetIndex);
+    const double endX = frame.X(slot.onsetIndex + slot.featureWidth);
+    SetColour(cr, kHalfWave, 0.25 * SlotAlpha(slot));
+    cairo_rectangle(cr, onsetX, frame.top, endX - onsetX, frame.height);
+    cairo_fill(cr);
+}
+
+void DrawMarks(cairo_t* cr, const PlotFrame& frame, const TracePlotInput& plot, const SlotPick& slot,
+               int periodSamples) {
+    const Int16Trace& in = *plot.input;
+    const double alpha = SlotAlpha(slot);
+    const double onsetX = frame.X(slot.onsetIndex);
+    const double endX = frame.X(slot.onsetIndex + slot.featureWidth);
+
+    const double baseline = BaselineBefore(in, slot.onsetIndex, periodSamples);
+    const double baseFrom = std::max(frame.xMin, double(slot.onsetIndex) - 2.0 * periodSamples);
+    SetColour(cr, kBaseline, alpha);
+    cairo_set_line_width(cr, 1.6);
+    const double dashes[] = {6.0, 4.0};
+    cairo_set_dash(cr, dashes, 2, 0);
+    cairo_move_to(cr, frame.X(baseFrom), frame.Y(baseline));
+    cairo_line_to(cr, std::max(endX, frame.X(slot.peakIndex)), frame.Y(baseline));
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    DrawText(cr, frame.X(baseFrom) + 2, frame.Y(baseline) - 6, "baseline", 10);
+
+    SetColour(cr, kOnset, alpha);
+    cairo_set_line_width(cr, 1.6);
+    cairo_move_to(cr, onsetX, frame.top);
+    cairo_line_to(cr, onsetX, frame.top + frame.height);
+    cairo_stroke(cr);
+
+    if (slot.peakIndex >= 0 && static_cast<std::size_t>(slot.peakIndex) < in.samples.size()) {
+        SetColour(cr, kPeak, alpha);
+        cairo_arc(cr, frame.X(slot.peakIndex), frame.Y(in.samples[slot.peakIndex]), 4.5, 0, 4 * std::acos(0.0));
+        cairo_fill(cr);
+    }
+}
+
+void DrawSlotLabel(cairo_t* cr, double x, double y, const SlotPick& slot) {
+    std::string label = "slot " + std::to_string(slot.slot) + ": onset " + std::to_string(slot.onsetIndex);
+    if (slot.onsetTime) label += " (" + SignificantText(*slot.onsetTime, 6) + " s)";
+    label += ", peak " + std::to_string(slot.peakIndex) + " level " + SignificantText(slot.peakLevel, 6) +
+             ", half-wave " + SignificantText(slot.featureWidth, 5) + " samples";
+    if (slot.frequency) label += " (" + SignificantText(*slot.frequency, 5) + " Hz)";
+    SetColour(cr, {0, 0, 0});
+    DrawText(cr, x, y, label, 11);
+}
+
+void DrawPeriod(cairo_t* cr, const PlotFrame& frame, const TracePick& pick, int onset, int periodSamples) {
+    const double y = frame.top + 14;
+    const double from = frame.X(onset), to = frame.X(onset + periodSamples);
+    SetColour(cr, kBaseline);
+    cairo_set_line_width(cr, 1.2);
+    cairo_move_to(cr, from, y - 5);
+    cairo_line_to(cr, from, y + 5);
+    cairo_move_to(cr, from, y);
+    cairo_line_to(cr, to, y);
+    cairo_move_to(cr, to, y - 5);
+    cairo_line_to(cr, to, y + 5);
+    cairo_stroke(cr);
+    DrawText(cr, to + 6, y + 4,
+             "period " + std::to_string(*pick.period) + " frame samples = " + std::to_string(periodSamples) +
+                 " samples",
+             10);
+}
+
+}  // namespace
+
+double BaselineBefore(const Int16Trace& trace, int onset, int periodSamples) {
+    const long count = static_cast<long>(trace.samples.size());
+    if (count == 0) return 0.0;
+    const long end = std::clamp<long>(onset, 0, count);
+    const long begin = std::max<long>(0, end - 2L * std::max(periodSamples, 1));
+    if (begin == end) return trace.samples[static_cast<std::size_t>(std::min(end, count - 1))];
+    double sum = 0;
+    for (long i = begin; i < end; ++i) sum += trace.samples[static_cast<std::size_t>(i)];
+    return sum / static_cast<double>(end - begin);
+}
+
+void WriteTracePlot(const std::string& path, const TracePlotInput& plot) {
+    const Int16Trace& in = *plot.input;
+    const TracePick& pick = *plot.pick;
+    Canvas canvas(path, kWidth, kHeight);
+    cairo_t* cr = canvas.context();
+
+    PlotFrame frame{72, 70, kWidth - 92, kHeight - 180, 0, 1, -1, 1};
+    frame.xMax = std::max<double>(1.0, static_cast<double>(in.samples.size()) - 1);
+    if (!in.samples.empty()) {
+        const auto [low, high] = std::minmax_element(in.samples.begin(), in.samples.end());
+        const double margin = 0.08 * std::max(1.0, double(*high) - double(*low));
+        frame.yMin = *low - margin;
+        frame.yMax = *high + margin;
+    }
+    WidenRange(frame.yMin, frame.yMax);
+
+    SetColour(cr, {0, 0, 0});
+    DrawText(cr, 16, 24, plot.file + "  trace " + std::to_string(plot.trace), 14, Align::kLeft, true);
+    DrawText(cr, 16, 44, Header(plot), 11);
+    SetColour(cr, pick.accepted ? kOnset : kRejected);
+    DrawText(cr, kWidth - 16, 24, pick.accepted ? "accepted" : "REJECTED", 14, Align::kRight, true);
+
+    cairo_save(cr);
+    cairo_rectangle(cr, frame.left, frame.top, frame.width, frame.height);
+    cairo_clip(cr);
+    const int periodSamples = pick.period ? *pick.period * pick.stride : 0;
+    for (const SlotPick& slot : pick.slots) DrawHalfWave(cr, frame, slot);
+    DrawWave(cr, frame, in);
+    for (const SlotPick& slot : pick.slots) DrawMarks(cr, frame, plot, slot, periodSamples);
+    if (pick.accepted && !pick.slots.empty()) DrawPeriod(cr, frame, pick, pick.slots[0].onsetIndex, periodSamples);
+    if (!pick.accepted) {
+        SetColour(cr, {1, 1, 1}, 0.75);
+        cairo_rectangle(cr, frame.left + frame.width / 2 - 260, frame.top + frame.height / 2 - 30, 520, 44);
+        cairo_fill(cr);
+        SetColour(cr, kRejected);
+        DrawText(cr, frame.left + frame.width / 2, frame.top + frame.height / 2,
+                 "REJECTED: the picker reported no arrival", 20, Align::kCentre, true);
+    }
+    cairo_restore(cr);
+
+    DrawAxes(cr, frame, "sample index", "amplitude (int16)");
+    double labelRow = frame.top + frame.height + 62;
+    for (const SlotPick& slot : pick.slots) {
+        DrawSlotLabel(cr, frame.left, labelRow, slot);
+        labelRow += 16;
+    }
+    canvas.Finish();
+}
+
+}  // namespace calfirst_tool

@@ -1,0 +1,31 @@
+// The picture of one trace: waveform, onset, peak, feature half-wave,
+// baseline and period, or the plain waveform marked as rejected.
+#ifndef CALFIRST_TOOL_TRACE_PLOT_H
+#define CALFIRST_TOOL_TRACE_PLOT_H
+
+#include <cstddef>
+#include <string>
+
+#include "int16_fit.h"
+#include "pick.h"
+
+namespace calfirst_tool {
+
+struct TracePlotInput {
+    std::string file;
+    std::size_t trace = 0;
+    const Int16Trace* input = nullptr;
+    const TracePick* pick = nullptr;
+};
+
+// The extension of path picks PNG, SVG or PDF. Throws std::runtime_error
+// when the file cannot be written.
+void WriteTracePlot(const std::string& path, const TracePlotInput& plot);
+
+// Mean of the samples in the two periods before the onset: the level the
+// arrival departs from, as an analyst would read it off the trace.
+double BaselineBefore(const Int16Trace& trace, int onset, int periodSamples);
+
+}  // namespace calfirst_tool
+
+#endif
