@@ -2,6 +2,7 @@
 # Builds the library and its tests from scratch and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 build=${BUILD_DIR:-build/test}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCALFIRST_WERROR=ON
 cmake --build "$build" -j "$(nproc)"

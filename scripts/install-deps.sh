@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the library, the calfirst tool and their
+# tests need, only those still missing. Without root it prints the command.
+set -euo pipefail
+
+packages=(cmake g++ make pkg-config libgtest-dev
+          libcli11-dev nlohmann-json3-dev libmseed-dev libsndfile1-dev libcairo2-dev
+          fonts-dejavu-core)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages; install them with:" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"
