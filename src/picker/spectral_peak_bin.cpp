@@ -11,7 +11,7 @@ namespace calfirst {
 int SpectralPeriod(const float* frame, int first, int last) {
     const int m = last - first;
     int k = 0;
-    while (std::pow(2.0, k) < static_cast<double>(m)) ++k;
+    while ((1 << k) < m) ++k;
     const int N = 1 << k;
     // The range's own samples, zero-padded (or cut) to the transform length.
     std::vector<float> re(static_cast<std::size_t>(N), 0.0f);
@@ -24,15 +24,43 @@ int SpectralPeriod(const float* frame, int first, int last) {
     return RoundHalfEven(static_cast<float>(static_cast<double>(N) / static_cast<double>(b)));
 }
 
+namespace {
+
+// cos and -sin of 3.14159265 / half for half = 2^0 .. 2^8, correctly
+// rounded. Taken from a table rather than the maths library, whose last bits
+// differ between platforms; a frame of 512 samples needs at most nine stages.
+constexpr double kTwiddleCos[] = {
+    -0x1p+0,
+    0x1.ed609d1a62633p-30,
+    0x1.6a09e66d67383p-1,
+    0x1.d906bcf4a271cp-1,
+    0x1.f6297cffd60bdp-1,
+    0x1.fd88da3d2a806p-1,
+    0x1.ff621e379ce54p-1,
+    0x1.ffd886084e544p-1,
+    0x1.fff62169b98e9p-1,
+};
+constexpr double kTwiddleMinusSin[] = {
+    -0x1.ed609d1a62633p-29,
+    -0x1p+0,
+    -0x1.6a09e66280416p-1,
+    -0x1.87de2a63cb4d3p-2,
+    -0x1.8f8b83bf0ac9ep-3,
+    -0x1.917a6bbaef411p-4,
+    -0x1.91f65f092a5f6p-5,
+    -0x1.92155f72817d9p-6,
+    -0x1.921d1fc6371bep-7,
+};
+
+}  // namespace
+
 int SpectralPeakBin(float* re, float* im, int k) {
     const int N = 1 << k;
-    const double kPi = 3.14159265;
     for (int L = 0; L < k; ++L) {
         const int span = 1 << (k - L);
         const int half = span / 2;
-        const double theta = kPi / static_cast<double>(half);
-        const double cr = std::cos(theta);
-        const double ci = -std::sin(theta);
+        const double cr = kTwiddleCos[k - L - 1];
+        const double ci = kTwiddleMinusSin[k - L - 1];
         double wr = 1.0;
         double wi = 0.0;
         for (int j = 0; j < half; ++j) {
