@@ -78,8 +78,9 @@ void PrintSummary(const std::vector<FileOutcome>& files, double seconds) {
         traces += file.traces.size();
         for (const TraceOutcome& trace : file.traces) accepted += trace.pick.accepted ? 1 : 0;
     }
-    std::fprintf(stderr, "calfirst: %zu traces, %zu accepted, %zu rejected, %zu failed file%s, %.2f s\n", traces,
-                 accepted, traces - accepted, failedFiles, failedFiles == 1 ? "" : "s", seconds);
+    std::fprintf(stderr, "calfirst: %zu trace%s, %zu accepted, %zu rejected, %zu failed file%s, %.2f s\n", traces,
+                 traces == 1 ? "" : "s", accepted, traces - accepted, failedFiles, failedFiles == 1 ? "" : "s",
+                 seconds);
 }
 
 }  // namespace
