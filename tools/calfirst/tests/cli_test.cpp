@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,12 +39,21 @@ std::string Slurp(const fs::path& path) {
 
 const std::string kSamples = CALFIRST_SAMPLES_DIR;
 
-fs::path Scratch(const std::string& name) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("calfirst_cli_test_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+// A fresh folder for one test, removed after it.
+class Scratch {
+public:
+    // Per process: the tests, and other build trees' tests, run side by side.
+    explicit Scratch(const std::string& name)
+        : path_(fs::path(::testing::TempDir()) / ("calfirst_cli_test_" + name + "_" + std::to_string(getpid()))) {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~Scratch() { fs::remove_all(path_); }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
 
 TEST(Cli, ParallelRunGivesTheSameRowsAsOneThread) {
     const Outcome serial = Calfirst("--format jsonl -j 1 -q " + kSamples);
@@ -59,7 +69,7 @@ TEST(Cli, ParallelRunGivesTheSameRowsAsOneThread) {
 }
 
 TEST(Cli, BadFilesFailAloneAndTheRestIsProcessed) {
-    const fs::path dir = Scratch("bad_files");
+    const Scratch dir("bad_files");
     std::ofstream(dir / "empty.sg2").close();
     std::ofstream(dir / "cells.csv") << "1,2\n3,oops\n";
     const std::string errors = (dir / "errors.txt").string();
@@ -96,7 +106,7 @@ TEST(Cli, UsageErrorsExitWithTwo) {
 }
 
 TEST(Cli, PlotsAndProfileInEveryFormat) {
-    const fs::path dir = Scratch("plots");
+    const Scratch dir("plots");
     for (const char* format : {"png", "svg", "pdf"}) {
         const fs::path plots = dir / format;
         const fs::path profile = dir / (std::string("profile.") + format);
@@ -114,7 +124,7 @@ TEST(Cli, PlotsAndProfileInEveryFormat) {
 }
 
 TEST(Cli, RawInputCutIntoTracesWithTheGivenInterval) {
-    const fs::path dir = Scratch("raw");
+    const Scratch dir("raw");
     std::ofstream raw(dir / "trace.bin", std::ios::binary);
     for (int i = 0; i < 3000; ++i) raw.put(0).put(0);  // silence: every trace rejected
     raw.close();
@@ -128,7 +138,7 @@ TEST(Cli, RawInputCutIntoTracesWithTheGivenInterval) {
 }
 
 TEST(Cli, OutputFileHoldsTheRows) {
-    const fs::path dir = Scratch("output");
+    const Scratch dir("output");
     const Outcome run = Calfirst("-q --format csv -o " + (dir / "rows.csv").string() + " " + kSamples + "/borehole_traces.csv");
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out.empty());

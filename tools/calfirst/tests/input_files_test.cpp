@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 #include "input_files.h"
 #include "plot_names.h"
@@ -12,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(InputFiles, DirectoriesStandForTheirFilesByName) {
-    const fs::path dir = fs::path(::testing::TempDir()) / "calfirst_input_files_test";
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("calfirst_input_files_test_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "nested");
     fs::create_directories(dir / "empty");

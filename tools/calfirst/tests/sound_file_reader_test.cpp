@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <unistd.h>
 
 #include "sound_file_reader.h"
 
@@ -13,7 +15,8 @@ namespace {
 
 // A sound file as libsndfile itself writes it.
 std::vector<std::uint8_t> Write(int format, int channels, const std::vector<double>& interleaved) {
-    const std::string path = ::testing::TempDir() + "calfirst_sound_file_test.snd";
+    // Per process: the tests run side by side.
+    const std::string path = ::testing::TempDir() + "calfirst_sound_file_test_" + std::to_string(getpid()) + ".snd";
     SF_INFO info{};
     info.samplerate = 8000;
     info.channels = channels;
