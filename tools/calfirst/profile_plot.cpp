@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "canvas.h"
 #include "plot_frame.h"
@@ -11,6 +12,9 @@ namespace calfirst_tool {
 namespace {
 
 constexpr double kHeight = 820;
+// Far more traces than the page has pixels are shown by a sample of them;
+// cairo images are limited to 32767 pixels a side in any case.
+constexpr std::size_t kMaxDensityColumns = 4096;
 const Colour kPick{0.85, 0.05, 0.05};
 const Colour kInk{0.05, 0.05, 0.05};
 
@@ -72,18 +76,20 @@ void DrawWiggles(cairo_t* cr, const PlotFrame& frame, const std::vector<ProfileE
 
 void DrawDensity(cairo_t* cr, const PlotFrame& frame, const std::vector<ProfileEntry>& entries,
                  const TraceAxis& axis) {
-    const int columns = static_cast<int>(entries.size());
+    const std::size_t n = entries.size();
+    const int columns = static_cast<int>(std::min(n, kMaxDensityColumns));
     const int rows = static_cast<int>(std::min(frame.height, 2000.0));
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, columns, rows);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        const cairo_status_t status = cairo_surface_status(image);
         cairo_surface_destroy(image);
-        return;
+        throw std::runtime_error(cairo_status_to_string(status));
     }
     cairo_surface_flush(image);
     unsigned char* pixels = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     for (int k = 0; k < columns; ++k) {
-        const Int16Trace& in = *entries[static_cast<std::size_t>(k)].input;
+        const Int16Trace& in = *entries[static_cast<std::size_t>(k) * n / static_cast<std::size_t>(columns)].input;
         const Level level = LevelOf(in);
         for (int r = 0; r < rows; ++r) {
             const double value = frame.yMin + (r + 0.5) / rows * (frame.yMax - frame.yMin);
