@@ -14,7 +14,6 @@ public:
     ByteView(const std::uint8_t* data, std::size_t size, bool bigEndian)
         : data_(data), size_(size), bigEndian_(bigEndian) {}
 
-    std::size_t size() const { return size_; }
     const std::uint8_t* data() const { return data_; }
 
     // True when [offset, offset + length) lies inside the buffer.

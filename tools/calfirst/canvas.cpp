@@ -29,7 +29,7 @@ std::optional<PictureFormat> PictureFormatOf(const std::string& path) {
 }
 
 Canvas::Canvas(const std::string& path, double width, double height)
-    : path_(path), width_(width), height_(height) {
+    : path_(path) {
     const std::optional<PictureFormat> format = PictureFormatOf(path);
     if (!format) throw std::runtime_error("unknown picture format (use .png, .svg or .pdf)");
     format_ = *format;

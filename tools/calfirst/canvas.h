@@ -24,8 +24,6 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     cairo_t* context() const { return cairo_; }
-    double width() const { return width_; }
-    double height() const { return height_; }
 
     // Completes the file; throws std::runtime_error when it cannot be written.
     void Finish();
@@ -33,8 +31,6 @@ public:
 private:
     std::string path_;
     PictureFormat format_;
-    double width_;
-    double height_;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cairo_ = nullptr;
 };
