@@ -12,11 +12,12 @@
 #       report of the corpus. Logs in build/fuzz/long/.
 #
 # The corpus grows in build/fuzz/corpus/<target> and is kept between runs;
-# crash inputs land in build/fuzz/artifacts/<target>/.
+# crash inputs land in build/fuzz/artifacts/<target>/. FUZZ_BUILD_DIR moves
+# all of it, so a short pass can run beside a campaign.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=$root/build/fuzz
+build=$(realpath -m "${FUZZ_BUILD_DIR:-$root/build/fuzz}")
 
 mode=short
 seconds=60
