@@ -40,14 +40,21 @@ phase() {  # name, then the command
 
 asan() {
   build build/asan "-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  # Fontconfig keeps the patterns behind cairo's font cache until exit; the
+  # tool's plots reach it. Only that library's allocations are excused.
+  printf 'leak:libfontconfig.so\n' >build/asan/lsan.supp
   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
+  LSAN_OPTIONS=suppressions=$root/build/asan/lsan.supp \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build/asan --output-on-failure -j "$cores"
 }
 
 tsan() {
   build build/tsan "-fsanitize=thread"
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  # Cairo, which the tool's plots draw with on several threads, is not
+  # instrumented: its own atomics are invisible here. Only it is excused.
+  printf 'race:libcairo.so\n' >build/tsan/tsan.supp
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/build/tsan/tsan.supp \
     ctest --test-dir build/tsan --output-on-failure -j "$cores"
 }
 
