@@ -62,6 +62,10 @@ public:
         const bool libResult = ZUXCalFirst(w.samples.data(), count, &lib);
         const bool refResult = calfirst_reference::ReferenceCalFirst(w.samples.data(), count, &ref);
         ++compared_;
+        if (refResult) {
+            ++reported_;
+            for (int p = 0; p < 3; ++p) slots_ += (ref.candidateValid[p] == 1) ? 1 : 0;
+        }
         if (libResult == refResult && std::memcmp(&lib, &ref, sizeof lib) == 0) return;
         ++mismatches_;
         if (mismatches_ > 8) return;
@@ -75,7 +79,8 @@ public:
     }
 
     void Expect() const {
-        std::printf("[%s] compared %d waveforms, %d mismatches\n", family_, compared_, mismatches_);
+        std::printf("[%s] compared %d waveforms (%d reported, %d slots), %d mismatches\n", family_,
+                    compared_, reported_, slots_, mismatches_);
         EXPECT_GT(compared_, 0);
         EXPECT_EQ(mismatches_, 0) << family_;
     }
@@ -83,6 +88,8 @@ public:
 private:
     const char* family_;
     int compared_ = 0;
+    int reported_ = 0;
+    int slots_ = 0;
     int mismatches_ = 0;
 };
 
@@ -118,6 +125,12 @@ TEST(DifferentialTest, ArrivalGrid) {
 TEST(DifferentialTest, RandomArrivals) {
     Comparison compare("random arrivals");
     calfirst_reference::VisitRandomArrivals(3000, 20240601u, std::ref(compare));
+    compare.Expect();
+}
+
+TEST(DifferentialTest, Bursts) {
+    Comparison compare("bursts");
+    calfirst_reference::VisitBursts(1500, 31u, std::ref(compare));
     compare.Expect();
 }
 

@@ -171,11 +171,9 @@ int FitSlidingLines(const float* values, int first, int last, int window, float*
     *VoidNum = 0;
     const int h = static_cast<int>(static_cast<double>(window) / 2.0);
     const int W = 2 * h + 1;
-    if (h < 1) {
-        // A one-sample window has no line; no caller asks for one.
-        return 0;
-    }
-    if (last - h <= first + h) {
+    // A window below 2 has no half-width to slide; no caller passes one, and
+    // it is refused like a range too short for the sliding fit.
+    if (h < 1 || last - h <= first + h) {
         const int status = FitLine(values, first, last, kResidualNone, &A[first], &B[first], nullptr);
         S[first] = static_cast<float>(status);
         for (int i = first; i <= last; ++i) {

@@ -189,6 +189,51 @@ inline void VisitNoise(const CorpusVisitor& visit) {
     }
 }
 
+// One to three short trains of sines, squares or single pulses at random
+// onsets: these give candidates in front of and behind the main one.
+inline void VisitBursts(int count, std::uint32_t seed, const CorpusVisitor& visit) {
+    calfirst_testing::Xorshift32 rng(seed);
+    const char* kinds[] = {"sine", "square", "pulse"};
+    for (int n = 0; n < count; ++n) {
+        const int stride = (rng.Next() % 4 == 0) ? 2 : 1;
+        const int length = 512 * stride;
+        const int kind = static_cast<int>(rng.Next() % 3);
+        const int bursts = 1 + static_cast<int>(rng.Next() % 3);
+        const double noise = corpus_detail::Pick(rng, {0, 0, 30, 60, 600});
+        std::string name = "bursts length=" + std::to_string(length) + " kind=" + kinds[kind] +
+                           " noise=" + std::to_string(noise);
+        std::vector<double> v(length, 0.0);
+        calfirst_testing::Xorshift32 noiseRng(rng.Next());
+        for (int i = 0; i < length; ++i) v[i] = noise * noiseRng.Centred();
+        for (int b = 0; b < bursts; ++b) {
+            const double period = (10.0 + rng.Next() % 80) * stride;
+            const int onset = static_cast<int>(rng.Next() % static_cast<std::uint32_t>(length - 20));
+            const double amplitude = 200.0 + rng.Next() % 8000;
+            const double damping = (rng.Next() % 12) * 0.01 / stride;
+            const int polarity = (rng.Next() & 1u) ? 1 : -1;
+            char part[128];
+            std::snprintf(part, sizeof part, " [onset=%d period=%.0f amplitude=%.0f damping=%.4f polarity=%d]",
+                          onset, period, amplitude, damping, polarity);
+            name += part;
+            for (int i = onset; i < length; ++i) {
+                const double t = i - onset;
+                double shape = 0.0;
+                if (kind == 0) {
+                    shape = std::sin(6.283185307179586 * t / period);
+                } else if (kind == 1) {
+                    shape = std::fmod(t, period) < period / 2 ? 1.0 : -1.0;
+                } else {
+                    shape = t < period / 2 ? 1.0 : 0.0;
+                }
+                v[i] += polarity * amplitude * std::exp(-damping * t) * shape;
+            }
+        }
+        std::vector<std::int16_t> out(length);
+        for (int i = 0; i < length; ++i) out[i] = calfirst_testing::ClampToInt16(v[i]);
+        visit({name, std::move(out)});
+    }
+}
+
 // Lengths anywhere up to 70000, arrivals and noise.
 inline void VisitLongInputs(int count, std::uint32_t seed, const CorpusVisitor& visit) {
     calfirst_testing::Xorshift32 rng(seed);
