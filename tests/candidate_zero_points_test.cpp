@@ -125,6 +125,20 @@ TEST(NextZeroPoint, SampleOnTheLineEndsTheSearch) {
     EXPECT_EQ(after.z, 28.0f);
 }
 
+// The sample at 5 lies on the line and its neighbour, taken in the other
+// order of terms, rounds onto it as well: the crossing is 5, not 0/0.
+TEST(NextZeroPoint, BothDeviationsOnTheLineGiveTheSample) {
+    const float A = 0x1.4b852p+1f;
+    const float B = 0x1.99999ap-4f;
+    std::vector<float> curve(8, 0.0f);
+    curve[5] = 0x1.8b852p+1f;
+    curve[6] = 0x1.9851ecp+1f;  // -2^-23 off the line in the usual order
+    curve[7] = (A + 7.0f * B) - 1.0f;
+    const Search before = Scan(curve, 0, 7, 7, A, B, kSearchBefore);
+    EXPECT_EQ(before.z, 5.0f);
+    EXPECT_EQ(before.peakIndex, 7);
+}
+
 // The limit is the last sample scanned: a change just beyond it is not seen,
 // and the peak covers every sample scanned.
 TEST(NextZeroPoint, NoChangeWithinTheLimit) {

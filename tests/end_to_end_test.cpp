@@ -108,6 +108,30 @@ TEST(EndToEnd, OnlyTheFirstFrameOfALongerInputCounts) {
     EXPECT_EQ(std::memcmp(&ra, &rb, sizeof ra), 0);
 }
 
+// An exact ramp met by its baseline, then an arrival of the unexpected sign:
+// the crossing on the ramp once came out as 0/0, and an empty feature was
+// reported at index 0. Now the zero points on the ramp are found, and the
+// half-wave before the wrong-signed one is the feature.
+TEST(EndToEnd, ExactBaselineCrossingGivesARealFeature) {
+    ArrivalSpec spec;
+    spec.length = 512;
+    spec.onset = 171;
+    spec.period = 48.19;
+    spec.amplitude = 8000.0;
+    spec.damping = 0.002;
+    spec.noise = 0.0;
+    spec.drift = -8.0;
+    spec.offset = -12000.0;
+    spec.polarity = -1;
+    spec.seed = 1664063921u;
+    bool accepted = false;
+    const CalFirstResult r = Call(MakeArrival(spec), &accepted);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(r.onsetIndex[0], 134);
+    EXPECT_EQ(r.peakIndex[0], 134);
+    EXPECT_EQ(r.featureWidth[0], 2.0f);
+}
+
 std::string Hex(const CalFirstResult& r, bool accepted) {
     unsigned char bytes[sizeof r];
     std::memcpy(bytes, &r, sizeof r);

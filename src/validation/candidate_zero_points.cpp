@@ -25,6 +25,15 @@ float NeighbourDeviation(const float* curve, int i, float A, float B) {
     return tilted - A;
 }
 
+// i + side * di / denominator. The two deviations are formed in different
+// orders, so both can round onto the line; the crossing is then i itself,
+// not the 0/0 that would make the zero point neither present nor missing.
+float CrossingNear(int i, float di, float denominator, double side) {
+    if (denominator == 0.0f) return static_cast<float>(i);
+    return static_cast<float>(static_cast<double>(i) +
+                              side * (static_cast<double>(di) / static_cast<double>(denominator)));
+}
+
 float Magnitude(float v) { return static_cast<float>(std::fabs(static_cast<double>(v))); }
 
 bool OnLine(float d) { return std::fabs(static_cast<double>(d)) <= 1e-5; }
@@ -162,8 +171,7 @@ void NextZeroPoint(const float* curve, int lo, int hi, int s, float A, float B,
             const float product = d0 * di;
             if (product <= 0.0f) {
                 const float denominator = di - NeighbourDeviation(curve, i + 1, A, B);
-                *z = static_cast<float>(static_cast<double>(i) + static_cast<double>(di) /
-                                                                     static_cast<double>(denominator));
+                *z = CrossingNear(i, di, denominator, 1.0);
                 break;
             }
             if (std::fabs(static_cast<double>(di)) > static_cast<double>(peak)) {
@@ -177,8 +185,7 @@ void NextZeroPoint(const float* curve, int lo, int hi, int s, float A, float B,
             const float product = d0 * di;
             if (product <= 0.0f) {
                 const float denominator = di - NeighbourDeviation(curve, i - 1, A, B);
-                *z = static_cast<float>(static_cast<double>(i) - static_cast<double>(di) /
-                                                                     static_cast<double>(denominator));
+                *z = CrossingNear(i, di, denominator, -1.0);
                 break;
             }
             if (std::fabs(static_cast<double>(di)) > static_cast<double>(peak)) {

@@ -172,8 +172,11 @@ void NextZeroPoint(const float* curve, int lo, int hi, int s, float A, float B, 
             if (d0 * di <= 0.0f) {
                 const float dn = (curve[i + 1] - static_cast<float>(i + 1) * B) - A;
                 const float den = di - dn;
-                *z = static_cast<float>(static_cast<double>(i) +
-                                        static_cast<double>(di) / static_cast<double>(den));
+                // Both deviations on the line: the crossing is i, not 0/0.
+                *z = den == 0.0f ? static_cast<float>(i)
+                                 : static_cast<float>(static_cast<double>(i) +
+                                                      static_cast<double>(di) /
+                                                          static_cast<double>(den));
                 return;
             }
             if (std::fabs(static_cast<double>(di)) > static_cast<double>(*peakMagnitude)) {
@@ -187,8 +190,10 @@ void NextZeroPoint(const float* curve, int lo, int hi, int s, float A, float B, 
             if (d0 * di <= 0.0f) {
                 const float dp = (curve[i - 1] - static_cast<float>(i - 1) * B) - A;
                 const float den = di - dp;
-                *z = static_cast<float>(static_cast<double>(i) -
-                                        static_cast<double>(di) / static_cast<double>(den));
+                *z = den == 0.0f ? static_cast<float>(i)
+                                 : static_cast<float>(static_cast<double>(i) -
+                                                      static_cast<double>(di) /
+                                                          static_cast<double>(den));
                 return;
             }
             if (std::fabs(static_cast<double>(di)) > static_cast<double>(*peakMagnitude)) {
