@@ -46,6 +46,10 @@ float FindZeroPoints(const float* values, int first, int last, int* NP_Num, int*
 // std::bad_alloc on allocation failure.
 int FitSlidingLines(const float* values, int first, int last, int window, float* A, float* B,
                     std::uint8_t* CalOk, float* S, int* VoidNum);
+// The same lines without residuals, flags or count, for callers that read
+// only A and B.
+int FitSlidingLinesNoResidual(const float* values, int first, int last, int window, float* A,
+                              float* B);
 
 // Envelope extraction.
 void CalEnvelopeCurve(const float* p, int first, int last, int period, int* tmpStep, float* upper,

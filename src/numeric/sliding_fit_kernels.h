@@ -1,0 +1,75 @@
+// Kernels of the sliding line fit for each instruction set. Every vector
+// lane is one window and repeats the scalar sequence of roundings, so all
+// sets give the same bytes; the scalar set is the plain loop they match.
+#ifndef CALFIRST_SLIDING_FIT_KERNELS_H
+#define CALFIRST_SLIDING_FIT_KERNELS_H
+
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define CALFIRST_HAVE_SSE2 1
+#endif
+// GCC does not align the stack for spilled 32-byte registers on Windows
+// (its bug 54412), so AVX2 code is built only elsewhere.
+#if defined(CALFIRST_HAVE_SSE2) && defined(__GNUC__) && !defined(_WIN32)
+#define CALFIRST_HAVE_AVX2 1
+#endif
+
+namespace calfirst {
+
+enum class KernelSet { kScalar, kSse2, kAvx2 };
+
+// Whether this build and this processor can run the set.
+bool KernelSetAvailable(KernelSet set);
+// The widest available set.
+KernelSet BestKernelSet();
+
+// The per-index window sums of the sliding fit, indexed by absolute index.
+struct WindowSumArrays {
+    float* SI;
+    float* SY;
+    float* SII;
+    float* SIY;
+};
+
+// Fills the sums of every index of [first, last] for half-width h, each sum
+// running in the order of its definition.
+void FillWindowSumsInOrder(const float* values, int first, int last, int h,
+                           const WindowSumArrays& sums);
+// The same sums faster: products formed once into jy (last + 1 entries), and
+// the index sums formed directly where that is exact. Same bytes.
+void FillWindowSums(const float* values, int first, int last, int h, float* jy,
+                    const WindowSumArrays& sums);
+
+// Solves the window systems of indices [k0, k1] for a fit of [first, last]
+// with half-width h: A, B and, when CalOk is not null, the flags. Returns the
+// number of degenerate windows.
+int SolveWindowsScalar(const WindowSumArrays& sums, int first, int last, int h, int k0, int k1,
+                       float* A, float* B, std::uint8_t* CalOk);
+// Root-mean-square residual of each index's line over its window, for every
+// index of [first, last]; the flags are not looked at.
+void WindowResidualsScalar(const float* values, int first, int last, int h, const float* A,
+                           const float* B, float* S);
+
+#if defined(CALFIRST_HAVE_SSE2)
+int SolveWindowsSse2(const WindowSumArrays& sums, int first, int last, int h, float* A, float* B,
+                     std::uint8_t* CalOk);
+void WindowResidualsSse2(const float* values, int first, int last, int h, const float* A,
+                         const float* B, float* S);
+#endif
+#if defined(CALFIRST_HAVE_AVX2)
+int SolveWindowsAvx2(const WindowSumArrays& sums, int first, int last, int h, float* A, float* B,
+                     std::uint8_t* CalOk);
+void WindowResidualsAvx2(const float* values, int first, int last, int h, const float* A,
+                         const float* B, float* S);
+#endif
+
+// FitSlidingLines and its variant without residuals on a chosen set.
+int FitSlidingLinesWith(KernelSet set, const float* values, int first, int last, int window,
+                        float* A, float* B, std::uint8_t* CalOk, float* S, int* VoidNum);
+int FitSlidingLinesNoResidualWith(KernelSet set, const float* values, int first, int last,
+                                  int window, float* A, float* B);
+
+}  // namespace calfirst
+
+#endif

@@ -1,0 +1,215 @@
+// The vector paths of the sliding line fit against the plain scalar one:
+// same inputs, same bytes, over generated ranges, windows and values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "numeric/numeric.h"
+#include "numeric/sliding_fit_kernels.h"
+#include "support/synthetic_waveform.h"
+
+namespace calfirst {
+namespace {
+
+using calfirst_testing::Xorshift32;
+
+constexpr float kSentinel = -77.0f;
+constexpr std::uint8_t kFlagSentinel = 9;
+
+struct Fit {
+    explicit Fit(int size)
+        : A(size + 1, kSentinel), B(size + 1, kSentinel), S(size + 1, kSentinel),
+          CalOk(size + 1, kFlagSentinel) {}
+
+    std::vector<float> A, B, S;
+    std::vector<std::uint8_t> CalOk;
+    int VoidNum = -1;
+    int status = 0;
+};
+
+Fit RunFit(KernelSet set, const std::vector<float>& v, int first, int last, int window) {
+    Fit fit(last + 1);
+    fit.status = FitSlidingLinesWith(set, v.data(), first, last, window, fit.A.data(),
+                                     fit.B.data(), fit.CalOk.data(), fit.S.data(), &fit.VoidNum);
+    return fit;
+}
+
+Fit RunLinesOnly(KernelSet set, const std::vector<float>& v, int first, int last, int window) {
+    Fit fit(last + 1);
+    fit.status =
+        FitSlidingLinesNoResidualWith(set, v.data(), first, last, window, fit.A.data(), fit.B.data());
+    return fit;
+}
+
+bool SameBytes(const std::vector<float>& x, const std::vector<float>& y) {
+    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0;
+}
+
+// First index whose bytes differ, for the failure message.
+int FirstDifference(const std::vector<float>& x, const std::vector<float>& y) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (std::memcmp(&x[i], &y[i], sizeof(float)) != 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void ExpectSameFit(const Fit& expected, const Fit& actual) {
+    EXPECT_EQ(actual.status, expected.status);
+    EXPECT_EQ(actual.VoidNum, expected.VoidNum);
+    EXPECT_TRUE(SameBytes(actual.A, expected.A)) << "A at " << FirstDifference(actual.A, expected.A);
+    EXPECT_TRUE(SameBytes(actual.B, expected.B)) << "B at " << FirstDifference(actual.B, expected.B);
+    EXPECT_TRUE(SameBytes(actual.S, expected.S)) << "S at " << FirstDifference(actual.S, expected.S);
+    EXPECT_EQ(actual.CalOk, expected.CalOk);
+}
+
+std::vector<KernelSet> VectorSets() {
+    std::vector<KernelSet> sets;
+    for (KernelSet set : {KernelSet::kSse2, KernelSet::kAvx2}) {
+        if (KernelSetAvailable(set)) sets.push_back(set);
+    }
+    return sets;
+}
+
+const char* Name(KernelSet set) { return set == KernelSet::kAvx2 ? "AVX2" : "SSE2"; }
+
+enum class Shape { kArrival, kUniform, kLine, kConstant, kSteps };
+
+// Values over [0, size): recorded-like arrivals, uniform noise from tiny to
+// huge scales, exact lines and constants (zero residuals), and steps.
+std::vector<float> MakeValues(Shape shape, int size, Xorshift32& rng) {
+    std::vector<float> v(size);
+    switch (shape) {
+    case Shape::kArrival: {
+        calfirst_testing::ArrivalSpec spec;
+        spec.length = size;
+        spec.onset = static_cast<int>(rng.Next() % static_cast<std::uint32_t>(size));
+        spec.period = 4.0 + rng.Next() % 60;
+        spec.amplitude = 1.0 + rng.Next() % 40000;
+        spec.noise = rng.Next() % 3000;
+        spec.drift = (rng.Centred()) * 8.0;
+        spec.offset = rng.Centred() * 40000.0;
+        spec.seed = rng.Next();
+        const std::vector<std::int16_t> samples = calfirst_testing::MakeArrival(spec);
+        v.assign(samples.begin(), samples.end());
+        break;
+    }
+    case Shape::kUniform: {
+        static const double kScales[] = {1e-6, 1e-2, 1.0, 3e4, 1e7, 1e15};
+        const double scale = kScales[rng.Next() % 6];
+        for (float& x : v) x = static_cast<float>(rng.Centred() * scale);
+        break;
+    }
+    case Shape::kLine: {
+        const float a = static_cast<float>(rng.Centred() * 2000.0);
+        const float b = static_cast<float>(static_cast<int>(rng.Next() % 21) - 10);
+        for (int j = 0; j < size; ++j) v[j] = a + b * static_cast<float>(j);
+        break;
+    }
+    case Shape::kConstant: {
+        const float c = static_cast<float>(static_cast<int>(rng.Next() % 65536) - 32768);
+        for (float& x : v) x = c;
+        break;
+    }
+    case Shape::kSteps: {
+        float level = 0.0f;
+        for (float& x : v) {
+            if (rng.Next() % 40 == 0) level = static_cast<float>(rng.Next() % 20000) - 10000.0f;
+            x = level;
+        }
+        break;
+    }
+    }
+    return v;
+}
+
+struct Case {
+    int first, last, window;
+};
+
+// Ranges from the shortest that slides to longer than the frame, starting
+// at 0 or later, with windows from 2 to beyond the range (which falls back).
+Case RandomCase(Xorshift32& rng) {
+    const int first = (rng.Next() % 3 == 0) ? static_cast<int>(rng.Next() % 60) : 0;
+    const int length = 2 + static_cast<int>(std::exp((rng.Centred() + 0.5) * std::log(900.0)));
+    const int window = 2 + static_cast<int>(rng.Next() % static_cast<std::uint32_t>(length));
+    return Case{first, first + length - 1, window};
+}
+
+TEST(FastKernels, SlidingFitMatchesScalarOnGeneratedInputs) {
+    const std::vector<KernelSet> sets = VectorSets();
+    ASSERT_FALSE(sets.empty()) << "no vector path on this build";
+    Xorshift32 rng(20240611u);
+    for (int n = 0; n < 3000; ++n) {
+        const Case c = RandomCase(rng);
+        const Shape shape = static_cast<Shape>(rng.Next() % 5);
+        const std::vector<float> v = MakeValues(shape, c.last + 1, rng);
+        const Fit expected = RunFit(KernelSet::kScalar, v, c.first, c.last, c.window);
+        for (KernelSet set : sets) {
+            SCOPED_TRACE(testing::Message() << Name(set) << " case " << n << ": " << c.first << ".."
+                                            << c.last << " window " << c.window << " shape "
+                                            << static_cast<int>(shape));
+            ExpectSameFit(expected, RunFit(set, v, c.first, c.last, c.window));
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// The frame with the windows the analysis uses, and ranges around the
+// boundaries of the kernels' blocks and of exact index sums.
+TEST(FastKernels, SlidingFitMatchesScalarOnChosenGeometries) {
+    const Case cases[] = {
+        {0, 511, 52},  {0, 511, 26},  {0, 511, 30},  {0, 511, 62},   {0, 511, 64},
+        {0, 511, 90},  {0, 511, 2},   {0, 511, 3},   {0, 511, 510},  {0, 3, 2},
+        {0, 7, 6},     {0, 8, 6},     {5, 12, 2},    {0, 40, 16},    {0, 47, 16},
+        {0, 48, 16},   {0, 49, 16},   {3, 70, 32},   {0, 4095, 4},   {0, 4095, 200},
+        {2896, 2899, 2}, {200000, 200300, 5}, {200000, 200300, 60}, {0, 1023, 64},
+    };
+    const std::vector<KernelSet> sets = VectorSets();
+    Xorshift32 rng(99u);
+    for (const Case& c : cases) {
+        for (int shape = 0; shape < 5; ++shape) {
+            const std::vector<float> v = MakeValues(static_cast<Shape>(shape), c.last + 1, rng);
+            const Fit expected = RunFit(KernelSet::kScalar, v, c.first, c.last, c.window);
+            for (KernelSet set : sets) {
+                SCOPED_TRACE(testing::Message() << Name(set) << " " << c.first << ".." << c.last
+                                                << " window " << c.window << " shape " << shape);
+                ExpectSameFit(expected, RunFit(set, v, c.first, c.last, c.window));
+            }
+        }
+    }
+}
+
+// The variant without residuals gives the lines of the full fit and writes
+// nothing else.
+TEST(FastKernels, LinesOnlyVariantGivesTheFullFitsLines) {
+    Xorshift32 rng(4242u);
+    std::vector<KernelSet> sets = VectorSets();
+    sets.push_back(KernelSet::kScalar);
+    for (int n = 0; n < 1000; ++n) {
+        const Case c = RandomCase(rng);
+        const std::vector<float> v = MakeValues(static_cast<Shape>(rng.Next() % 5), c.last + 1, rng);
+        const Fit full = RunFit(KernelSet::kScalar, v, c.first, c.last, c.window);
+        for (KernelSet set : sets) {
+            SCOPED_TRACE(testing::Message() << "case " << n << ": " << c.first << ".." << c.last
+                                            << " window " << c.window);
+            const Fit lines = RunLinesOnly(set, v, c.first, c.last, c.window);
+            EXPECT_EQ(lines.status, full.status);
+            EXPECT_TRUE(SameBytes(lines.A, full.A));
+            EXPECT_TRUE(SameBytes(lines.B, full.B));
+            EXPECT_EQ(lines.S, std::vector<float>(lines.S.size(), kSentinel));
+            EXPECT_EQ(lines.CalOk, std::vector<std::uint8_t>(lines.CalOk.size(), kFlagSentinel));
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST(FastKernels, DispatchPicksAnAvailableSet) {
+    EXPECT_TRUE(KernelSetAvailable(KernelSet::kScalar));
+    EXPECT_TRUE(KernelSetAvailable(BestKernelSet()));
+}
+
+}  // namespace
+}  // namespace calfirst
