@@ -1,5 +1,4 @@
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
 #include "numeric/numeric.h"
@@ -27,28 +26,26 @@ void EstimateTrend(const float* src, int first, int last, int period, float fact
         if (static_cast<float>(*tmpStep) > quarter) *tmpStep = RoundHalfEven(quarter);
     }
 
-    // Zero-filled: an envelope the builder leaves unwritten must read as 0.
+    // Only the lines are read here, so the fits skip their residuals.
     const std::size_t size = static_cast<std::size_t>(last) + 1;
-    std::vector<float> A(size, 0.0f);
-    std::vector<float> B(size, 0.0f);
-    std::vector<float> S(size, 0.0f);
-    std::vector<std::uint8_t> CalOk(size, 0);
-    std::vector<float> upper(size, 0.0f);
-    std::vector<float> lower(size, 0.0f);
-    int VoidNum = 0;
+    std::vector<float> lines(2 * size);
+    float* A = lines.data();
+    float* B = lines.data() + size;
 
     const float window1Real = static_cast<float>(period) * factor;
     const int window1 = static_cast<int>(window1Real);
-    FitSlidingLines(src, first, last, window1, A.data(), B.data(), CalOk.data(), S.data(),
-                    &VoidNum);
-    EvaluateOwnLines(A.data(), B.data(), first, last, dst);
+    FitSlidingLinesNoResidual(src, first, last, window1, A, B);
+    EvaluateOwnLines(A, B, first, last, dst);
 
     if (mode == kTrendFitTwice) {
-        FitSlidingLines(dst, first, last, period, A.data(), B.data(), CalOk.data(), S.data(),
-                        &VoidNum);
-        EvaluateOwnLines(A.data(), B.data(), first, last, dst);
+        FitSlidingLinesNoResidual(dst, first, last, period, A, B);
+        EvaluateOwnLines(A, B, first, last, dst);
     } else if (mode == kTrendFitEnvelope) {
-        CalEnvelopeCurve(dst, first, last, period, tmpStep, upper.data(), lower.data());
+        // Zero-filled: an envelope the builder leaves unwritten must read as 0.
+        std::vector<float> envelopes(2 * size, 0.0f);
+        float* upper = envelopes.data();
+        float* lower = envelopes.data() + size;
+        CalEnvelopeCurve(dst, first, last, period, tmpStep, upper, lower);
         for (int i = first; i <= last; ++i) {
             const float sum = upper[i] + lower[i];
             dst[i] = sum / 2.0f;
