@@ -35,19 +35,23 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-targets=(calfirst_fuzz seg2_reader_fuzz)
+targets=(calfirst_fuzz seg2_reader_fuzz text_reader_fuzz)
 declare -A target_flags=(
   [calfirst_fuzz]="-max_len=4098 -dict=$root/fuzz/calfirst.dict"
-  [seg2_reader_fuzz]="-max_len=16384 -dict=$root/fuzz/seg2.dict"
+  [seg2_reader_fuzz]="-max_len=70000 -dict=$root/fuzz/seg2.dict"
+  [text_reader_fuzz]="-max_len=16384"
 )
+generators=(calfirst_seed_corpus calfirst_seg2_seeds)
 
-if ! command -v clang++ >/dev/null || ! command -v llvm-cov >/dev/null ||
-   [ -z "$(find /usr/lib/llvm-* -name 'libclang_rt.fuzzer-x86_64.a' 2>/dev/null)" ]; then
-  apt-get update -qq
-  apt-get install -y -qq clang llvm libclang-rt-14-dev >/dev/null ||
-    apt-get install -y -qq clang llvm >/dev/null
+missing=()
+command -v clang++ >/dev/null || missing+=(clang)
+command -v llvm-cov >/dev/null || missing+=(llvm)
+[ -n "$(find /usr/lib/llvm-* -name 'libclang_rt.fuzzer-x86_64.a' 2>/dev/null)" ] ||
+  missing+=(libclang-rt-14-dev)
+command -v ninja >/dev/null || missing+=(ninja-build)
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
-command -v ninja >/dev/null || apt-get install -y -qq ninja-build >/dev/null
 
 configure() {  # build directory, then further cmake options
   local dir=$1; shift
@@ -57,7 +61,7 @@ configure() {  # build directory, then further cmake options
     "$@" >/dev/null
 }
 configure "$build" -DCALFIRST_FUZZ_COVERAGE=OFF
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" calfirst_seed_corpus calfirst_seg2_seeds
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" "${generators[@]}"
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -71,9 +75,14 @@ fuzzer() {  # target, then libFuzzer arguments: runs the target with its flags
 # Seeds are made afresh, so they always match the current generator.
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds/calfirst_fuzz" "$seeds/seg2_reader_fuzz"
+for t in "${targets[@]}"; do mkdir -p "$seeds/$t"; done
 "$build/fuzz/calfirst_seed_corpus" "$seeds/calfirst_fuzz"
 "$build/fuzz/calfirst_seg2_seeds" "$seeds/seg2_reader_fuzz"
+cp "$root"/samples/*.sg2 "$seeds/seg2_reader_fuzz/"
+cp "$root"/samples/*.csv "$seeds/text_reader_fuzz/"
+printf 'a;b\n1;-2\n3,5;4e2\n' >"$seeds/text_reader_fuzz/semicolons"
+printf '# comment\n time  value\n0 1\n\t1 2\r\n2 -3.5e-4\n' >"$seeds/text_reader_fuzz/spaces"
+printf '1\n2\n\n3\n' >"$seeds/text_reader_fuzz/one_column"
 
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t"
