@@ -17,9 +17,12 @@ namespace calfirst {
 namespace {
 
 constexpr int kLanes = 8;
-// Interior windows in flight at once, enough to hide the latency of the
-// rounding chain of each sum.
+constexpr int kAllLanes = (1 << kLanes) - 1;
+// Windows in flight at once, enough to hide the latency of the rounding
+// chain of each sum: kGroups registers of centred windows, up to
+// kEdgeGroups at the edges.
 constexpr int kGroups = 2;
+constexpr int kEdgeGroups = 4;
 
 CALFIRST_AVX2 __m256 Iota() {
     return _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
@@ -32,20 +35,10 @@ CALFIRST_AVX2 __m256 ToFloat(__m256d lo, __m256d hi) {
                                 1);
 }
 
-// All ones where |D|, widened, exceeds 1e-10; a NaN gives zeros.
+// All ones where |D| exceeds the limit; a NaN gives zeros.
 CALFIRST_AVX2 __m256 Solvable(__m256 D) {
     const __m256 absD = _mm256_and_ps(D, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
-    const __m256d limit = _mm256_set1_pd(1e-10);
-    const __m256d lo = _mm256_cmp_pd(LowToDouble(absD), limit, _CMP_GT_OQ);
-    const __m256d hi = _mm256_cmp_pd(HighToDouble(absD), limit, _CMP_GT_OQ);
-    // Each 64-bit mask narrowed to 32 bits, lanes back in order.
-    const __m128 lo32 = _mm_shuffle_ps(_mm256_castps256_ps128(_mm256_castpd_ps(lo)),
-                                       _mm256_extractf128_ps(_mm256_castpd_ps(lo), 1),
-                                       _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 hi32 = _mm_shuffle_ps(_mm256_castps256_ps128(_mm256_castpd_ps(hi)),
-                                       _mm256_extractf128_ps(_mm256_castpd_ps(hi), 1),
-                                       _MM_SHUFFLE(2, 0, 2, 0));
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(lo32), hi32, 1);
+    return _mm256_cmp_ps(absD, _mm256_set1_ps(kSolvableLimit), _CMP_GT_OQ);
 }
 
 // Residual sums as doubles that always hold single-precision values.
@@ -73,8 +66,8 @@ struct Accumulator {
     }
 };
 
-// kGroups * kLanes windows from k0 on, all wholly inside the range: lane l
-// of a group reads its window's samples from consecutive addresses.
+// kGroups * kLanes centred windows from k0 on: lane l of a group reads its
+// window's samples from consecutive addresses.
 CALFIRST_AVX2 void InteriorBlock(const float* values, int h, int k0, const float* A,
                                  const float* B, float* S) {
     __m256 a[kGroups];
@@ -103,18 +96,20 @@ CALFIRST_AVX2 void InteriorBlock(const float* values, int h, int k0, const float
         _mm256_storeu_ps(S + k0 + g * kLanes, acc[g].RootMean(n));
 }
 
-// Up to kLanes windows from k0 to kEnd anywhere in the range: every lane
+// Up to G * kLanes windows from k0 to kEnd anywhere in the range: every lane
 // sees each sample of the union of their windows in ascending order and adds
 // only those of its own window (a masked residual adds +0.0, which leaves
 // the sum unchanged).
+template <int G>
 CALFIRST_AVX2 void EdgeBlock(const float* values, int first, int last, int h, int k0, int kEnd,
                              const float* A, const float* B, float* S) {
-    const int count = std::min(kLanes, kEnd - k0 + 1);
-    alignas(32) float a[kLanes] = {};
-    alignas(32) float b[kLanes] = {};
-    alignas(32) float lo[kLanes];
-    alignas(32) float hi[kLanes];
-    for (int l = 0; l < kLanes; ++l) {
+    constexpr int kWidth = G * kLanes;
+    const int count = std::min(kWidth, kEnd - k0 + 1);
+    alignas(32) float a[kWidth] = {};
+    alignas(32) float b[kWidth] = {};
+    alignas(32) float lo[kWidth];
+    alignas(32) float hi[kWidth];
+    for (int l = 0; l < kWidth; ++l) {
         const int k = k0 + l;
         lo[l] = 1.0f;
         hi[l] = 0.0f;
@@ -124,38 +119,82 @@ CALFIRST_AVX2 void EdgeBlock(const float* values, int first, int last, int h, in
         lo[l] = static_cast<float>(std::max(first, k - h));
         hi[l] = static_cast<float>(std::min(last, k + h));
     }
-    const __m256 av = _mm256_load_ps(a);
-    const __m256 bv = _mm256_load_ps(b);
-    const __m256 lov = _mm256_load_ps(lo);
-    const __m256 hiv = _mm256_load_ps(hi);
-    Accumulator acc;
-    acc.Clear();
+    __m256 av[G];
+    __m256 bv[G];
+    __m256 lov[G];
+    __m256 hiv[G];
+    Accumulator acc[G];
+    for (int g = 0; g < G; ++g) {
+        av[g] = _mm256_load_ps(a + g * kLanes);
+        bv[g] = _mm256_load_ps(b + g * kLanes);
+        lov[g] = _mm256_load_ps(lo + g * kLanes);
+        hiv[g] = _mm256_load_ps(hi + g * kLanes);
+        acc[g].Clear();
+    }
     const int jEnd = std::min(last, k0 + count - 1 + h);
     for (int j = std::max(first, k0 - h); j <= jEnd; ++j) {
         const __m256 jf = _mm256_set1_ps(static_cast<float>(j));
         const __m256 v = _mm256_set1_ps(values[j]);
-        const __m256 r = _mm256_sub_ps(_mm256_sub_ps(v, av), _mm256_mul_ps(jf, bv));
-        const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(lov, jf, _CMP_LE_OQ),
-                                            _mm256_cmp_ps(jf, hiv, _CMP_LE_OQ));
-        acc.Add(_mm256_and_ps(r, inside));
+        for (int g = 0; g < G; ++g) {
+            const __m256 r = _mm256_sub_ps(_mm256_sub_ps(v, av[g]), _mm256_mul_ps(jf, bv[g]));
+            const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(lov[g], jf, _CMP_LE_OQ),
+                                                _mm256_cmp_ps(jf, hiv[g], _CMP_LE_OQ));
+            acc[g].Add(_mm256_and_ps(r, inside));
+        }
     }
-    const __m256 n = _mm256_add_ps(_mm256_sub_ps(hiv, lov), _mm256_set1_ps(1.0f));
-    alignas(32) float s[kLanes];
-    _mm256_store_ps(s, acc.RootMean(n));
+    alignas(32) float s[kWidth];
+    for (int g = 0; g < G; ++g) {
+        const __m256 n = _mm256_add_ps(_mm256_sub_ps(hiv[g], lov[g]), _mm256_set1_ps(1.0f));
+        _mm256_store_ps(s + g * kLanes, acc[g].RootMean(n));
+    }
     for (int l = 0; l < count; ++l) S[k0 + l] = s[l];
+}
+
+// Windows k0..k1 in edge blocks of as few groups as they need.
+CALFIRST_AVX2 void EdgeBlocks(const float* values, int first, int last, int h, int k0, int k1,
+                              const float* A, const float* B, float* S) {
+    for (int k = k0; k <= k1; k += kEdgeGroups * kLanes) {
+        const int groups = (std::min(k1 - k + 1, kEdgeGroups * kLanes) + kLanes - 1) / kLanes;
+        switch (groups) {
+        case 1:
+            EdgeBlock<1>(values, first, last, h, k, k1, A, B, S);
+            break;
+        case 2:
+            EdgeBlock<2>(values, first, last, h, k, k1, A, B, S);
+            break;
+        case 3:
+            EdgeBlock<3>(values, first, last, h, k, k1, A, B, S);
+            break;
+        default:
+            EdgeBlock<kEdgeGroups>(values, first, last, h, k, k1, A, B, S);
+            break;
+        }
+    }
+}
+
+// Writes the flags of the lanes at index k when CalOk is given; returns the
+// number of degenerate lanes.
+int StoreFlags(int bits, std::uint8_t* CalOk, int k) {
+    int unsolved = 0;
+    for (int l = 0; l < kLanes; ++l) {
+        const int solved = (bits >> l) & 1;
+        unsolved += 1 - solved;
+        if (CalOk != nullptr) CalOk[k + l] = static_cast<std::uint8_t>(solved);
+    }
+    return unsolved;
 }
 
 }  // namespace
 
 CALFIRST_AVX2 int SolveWindowsAvx2(const WindowSumArrays& sums, int first, int last, int h,
-                                   float* A, float* B, std::uint8_t* CalOk) {
+                                   int k0, int k1, float* A, float* B, std::uint8_t* CalOk) {
     const __m256 firstF = _mm256_set1_ps(static_cast<float>(first));
     const __m256 lastF = _mm256_set1_ps(static_cast<float>(last));
     const __m256 hF = _mm256_set1_ps(static_cast<float>(h));
     const __m256 one = _mm256_set1_ps(1.0f);
     int voidNum = 0;
-    int k = first;
-    for (; k + kLanes - 1 <= last; k += kLanes) {
+    int k = k0;
+    for (; k + kLanes - 1 <= k1; k += kLanes) {
         const __m256 kf = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(k)), Iota());
         const __m256 lo = _mm256_max_ps(firstF, _mm256_sub_ps(kf, hF));
         const __m256 hi = _mm256_min_ps(lastF, _mm256_add_ps(kf, hF));
@@ -175,31 +214,30 @@ CALFIRST_AVX2 int SolveWindowsAvx2(const WindowSumArrays& sums, int first, int l
         _mm256_storeu_ps(A + k, _mm256_and_ps(a, ok));
         _mm256_storeu_ps(B + k, _mm256_and_ps(b, ok));
         const int bits = _mm256_movemask_ps(ok);
-        for (int l = 0; l < kLanes; ++l) {
-            const int solved = (bits >> l) & 1;
-            voidNum += 1 - solved;
-            if (CalOk != nullptr) CalOk[k + l] = static_cast<std::uint8_t>(solved);
-        }
+        if (bits != kAllLanes || CalOk != nullptr) voidNum += StoreFlags(bits, CalOk, k);
     }
-    return voidNum + SolveWindowsScalar(sums, first, last, h, k, last, A, B, CalOk);
+    return voidNum + SolveWindowsScalar(sums, first, last, h, k, k1, A, B, CalOk);
 }
 
-CALFIRST_AVX2 void WindowResidualsAvx2(const float* values, int first, int last, int h,
-                                       const float* A, const float* B, float* S) {
+CALFIRST_AVX2 void WindowResidualsAvx2(const float* values, int first, int last, int h, int k0,
+                                       int k1, const float* A, const float* B, float* S) {
     constexpr int kBlock = kGroups * kLanes;
-    const int interiorFirst = first + h;
-    const int interiorLast = last - h;
-    int rest = interiorFirst;
-    if (interiorLast - interiorFirst + 1 >= kBlock) {
-        // The last block is moved back to end at the interior's end; the
-        // windows it repeats come out the same.
-        for (int k = interiorFirst; k <= interiorLast; k += kBlock)
-            InteriorBlock(values, h, std::min(k, interiorLast - kBlock + 1), A, B, S);
-        rest = interiorLast + 1;
+    const int centredFirst = first + h;
+    const int centredLast = last - h;
+    if (k0 < centredFirst)
+        EdgeBlocks(values, first, last, h, k0, std::min(k1, centredFirst - 1), A, B, S);
+    const int c0 = std::max(k0, centredFirst);
+    const int c1 = std::min(k1, centredLast);
+    if (c0 <= c1 && c1 - centredFirst + 1 >= kBlock) {
+        // A last part block is moved back to end at c1; the windows it
+        // repeats come out the same.
+        for (int k = c0; k <= c1; k += kBlock)
+            InteriorBlock(values, h, std::min(k, c1 - kBlock + 1), A, B, S);
+    } else if (c0 <= c1) {
+        EdgeBlocks(values, first, last, h, c0, c1, A, B, S);
     }
-    for (int k = first; k < interiorFirst; k += kLanes)
-        EdgeBlock(values, first, last, h, k, interiorFirst - 1, A, B, S);
-    for (int k = rest; k <= last; k += kLanes) EdgeBlock(values, first, last, h, k, last, A, B, S);
+    if (k1 > centredLast)
+        EdgeBlocks(values, first, last, h, std::max(k0, centredLast + 1), k1, A, B, S);
 }
 
 }  // namespace calfirst

@@ -13,9 +13,12 @@ namespace calfirst {
 namespace {
 
 constexpr int kLanes = 4;
-// Interior windows in flight at once, enough to hide the latency of the
-// rounding chain of each sum.
-constexpr int kGroups = 3;
+constexpr int kAllLanes = (1 << kLanes) - 1;
+// Windows in flight at once, enough to hide the latency of the rounding
+// chain of each sum: kGroups registers of centred windows, up to
+// kEdgeGroups at the edges.
+constexpr int kGroups = 4;
+constexpr int kEdgeGroups = 4;
 
 __m128 Iota() { return _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f); }
 
@@ -25,19 +28,21 @@ __m128 ToFloat(__m128d lo, __m128d hi) {
     return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
 }
 
-// All ones where |D|, widened, exceeds 1e-10; a NaN gives zeros.
+// All ones where |D| exceeds the limit; a NaN gives zeros.
 __m128 Solvable(__m128 D) {
     const __m128 absD = _mm_and_ps(D, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-    const __m128d limit = _mm_set1_pd(1e-10);
-    const __m128d lo = _mm_cmpgt_pd(LowToDouble(absD), limit);
-    const __m128d hi = _mm_cmpgt_pd(HighToDouble(absD), limit);
-    return _mm_shuffle_ps(_mm_castpd_ps(lo), _mm_castpd_ps(hi), _MM_SHUFFLE(2, 0, 2, 0));
+    return _mm_cmpgt_ps(absD, _mm_set1_ps(kSolvableLimit));
 }
 
 // Residual sums as doubles that always hold single-precision values.
 struct Accumulator {
-    __m128d lo = _mm_setzero_pd();
-    __m128d hi = _mm_setzero_pd();
+    __m128d lo;
+    __m128d hi;
+
+    void Clear() {
+        lo = _mm_setzero_pd();
+        hi = _mm_setzero_pd();
+    }
 
     // acc = float(double(acc) + double(r) * double(r)).
     void Add(__m128 r) {
@@ -54,8 +59,8 @@ struct Accumulator {
     }
 };
 
-// kGroups * kLanes windows from k0 on, all wholly inside the range: lane l
-// of a group reads its window's samples from consecutive addresses.
+// kGroups * kLanes centred windows from k0 on: lane l of a group reads its
+// window's samples from consecutive addresses.
 void InteriorBlock(const float* values, int h, int k0, const float* A, const float* B, float* S) {
     __m128 a[kGroups];
     __m128 b[kGroups];
@@ -66,6 +71,7 @@ void InteriorBlock(const float* values, int h, int k0, const float* A, const flo
         a[g] = _mm_loadu_ps(A + k);
         b[g] = _mm_loadu_ps(B + k);
         j[g] = _mm_add_ps(_mm_set1_ps(static_cast<float>(k - h)), Iota());
+        acc[g].Clear();
     }
     const __m128 one = _mm_set1_ps(1.0f);
     const float* p = values + (k0 - h);
@@ -81,18 +87,20 @@ void InteriorBlock(const float* values, int h, int k0, const float* A, const flo
     for (int g = 0; g < kGroups; ++g) _mm_storeu_ps(S + k0 + g * kLanes, acc[g].RootMean(n));
 }
 
-// Up to kLanes windows from k0 to kEnd anywhere in the range: every lane
+// Up to G * kLanes windows from k0 to kEnd anywhere in the range: every lane
 // sees each sample of the union of their windows in ascending order and adds
 // only those of its own window (a masked residual adds +0.0, which leaves
 // the sum unchanged).
+template <int G>
 void EdgeBlock(const float* values, int first, int last, int h, int k0, int kEnd, const float* A,
                const float* B, float* S) {
-    const int count = std::min(kLanes, kEnd - k0 + 1);
-    alignas(16) float a[kLanes] = {};
-    alignas(16) float b[kLanes] = {};
-    alignas(16) float lo[kLanes];
-    alignas(16) float hi[kLanes];
-    for (int l = 0; l < kLanes; ++l) {
+    constexpr int kWidth = G * kLanes;
+    const int count = std::min(kWidth, kEnd - k0 + 1);
+    alignas(16) float a[kWidth] = {};
+    alignas(16) float b[kWidth] = {};
+    alignas(16) float lo[kWidth];
+    alignas(16) float hi[kWidth];
+    for (int l = 0; l < kWidth; ++l) {
         const int k = k0 + l;
         lo[l] = 1.0f;
         hi[l] = 0.0f;
@@ -102,36 +110,81 @@ void EdgeBlock(const float* values, int first, int last, int h, int k0, int kEnd
         lo[l] = static_cast<float>(std::max(first, k - h));
         hi[l] = static_cast<float>(std::min(last, k + h));
     }
-    const __m128 av = _mm_load_ps(a);
-    const __m128 bv = _mm_load_ps(b);
-    const __m128 lov = _mm_load_ps(lo);
-    const __m128 hiv = _mm_load_ps(hi);
-    Accumulator acc;
+    __m128 av[G];
+    __m128 bv[G];
+    __m128 lov[G];
+    __m128 hiv[G];
+    Accumulator acc[G];
+    for (int g = 0; g < G; ++g) {
+        av[g] = _mm_load_ps(a + g * kLanes);
+        bv[g] = _mm_load_ps(b + g * kLanes);
+        lov[g] = _mm_load_ps(lo + g * kLanes);
+        hiv[g] = _mm_load_ps(hi + g * kLanes);
+        acc[g].Clear();
+    }
     const int jEnd = std::min(last, k0 + count - 1 + h);
     for (int j = std::max(first, k0 - h); j <= jEnd; ++j) {
         const __m128 jf = _mm_set1_ps(static_cast<float>(j));
         const __m128 v = _mm_set1_ps(values[j]);
-        const __m128 r = _mm_sub_ps(_mm_sub_ps(v, av), _mm_mul_ps(jf, bv));
-        const __m128 inside = _mm_and_ps(_mm_cmple_ps(lov, jf), _mm_cmple_ps(jf, hiv));
-        acc.Add(_mm_and_ps(r, inside));
+        for (int g = 0; g < G; ++g) {
+            const __m128 r = _mm_sub_ps(_mm_sub_ps(v, av[g]), _mm_mul_ps(jf, bv[g]));
+            const __m128 inside = _mm_and_ps(_mm_cmple_ps(lov[g], jf), _mm_cmple_ps(jf, hiv[g]));
+            acc[g].Add(_mm_and_ps(r, inside));
+        }
     }
-    const __m128 n = _mm_add_ps(_mm_sub_ps(hiv, lov), _mm_set1_ps(1.0f));
-    alignas(16) float s[kLanes];
-    _mm_store_ps(s, acc.RootMean(n));
+    alignas(16) float s[kWidth];
+    for (int g = 0; g < G; ++g) {
+        const __m128 n = _mm_add_ps(_mm_sub_ps(hiv[g], lov[g]), _mm_set1_ps(1.0f));
+        _mm_store_ps(s + g * kLanes, acc[g].RootMean(n));
+    }
     for (int l = 0; l < count; ++l) S[k0 + l] = s[l];
+}
+
+// Windows k0..k1 in edge blocks of as few groups as they need.
+void EdgeBlocks(const float* values, int first, int last, int h, int k0, int k1, const float* A,
+                const float* B, float* S) {
+    for (int k = k0; k <= k1; k += kEdgeGroups * kLanes) {
+        const int groups = (std::min(k1 - k + 1, kEdgeGroups * kLanes) + kLanes - 1) / kLanes;
+        switch (groups) {
+        case 1:
+            EdgeBlock<1>(values, first, last, h, k, k1, A, B, S);
+            break;
+        case 2:
+            EdgeBlock<2>(values, first, last, h, k, k1, A, B, S);
+            break;
+        case 3:
+            EdgeBlock<3>(values, first, last, h, k, k1, A, B, S);
+            break;
+        default:
+            EdgeBlock<kEdgeGroups>(values, first, last, h, k, k1, A, B, S);
+            break;
+        }
+    }
+}
+
+// Writes the flags of the lanes at index k when CalOk is given; returns the
+// number of degenerate lanes.
+int StoreFlags(int bits, std::uint8_t* CalOk, int k) {
+    int unsolved = 0;
+    for (int l = 0; l < kLanes; ++l) {
+        const int solved = (bits >> l) & 1;
+        unsolved += 1 - solved;
+        if (CalOk != nullptr) CalOk[k + l] = static_cast<std::uint8_t>(solved);
+    }
+    return unsolved;
 }
 
 }  // namespace
 
-int SolveWindowsSse2(const WindowSumArrays& sums, int first, int last, int h, float* A, float* B,
-                     std::uint8_t* CalOk) {
+int SolveWindowsSse2(const WindowSumArrays& sums, int first, int last, int h, int k0, int k1,
+                     float* A, float* B, std::uint8_t* CalOk) {
     const __m128 firstF = _mm_set1_ps(static_cast<float>(first));
     const __m128 lastF = _mm_set1_ps(static_cast<float>(last));
     const __m128 hF = _mm_set1_ps(static_cast<float>(h));
     const __m128 one = _mm_set1_ps(1.0f);
     int voidNum = 0;
-    int k = first;
-    for (; k + kLanes - 1 <= last; k += kLanes) {
+    int k = k0;
+    for (; k + kLanes - 1 <= k1; k += kLanes) {
         const __m128 kf = _mm_add_ps(_mm_set1_ps(static_cast<float>(k)), Iota());
         const __m128 lo = _mm_max_ps(firstF, _mm_sub_ps(kf, hF));
         const __m128 hi = _mm_min_ps(lastF, _mm_add_ps(kf, hF));
@@ -151,31 +204,30 @@ int SolveWindowsSse2(const WindowSumArrays& sums, int first, int last, int h, fl
         _mm_storeu_ps(A + k, _mm_and_ps(a, ok));
         _mm_storeu_ps(B + k, _mm_and_ps(b, ok));
         const int bits = _mm_movemask_ps(ok);
-        for (int l = 0; l < kLanes; ++l) {
-            const int solved = (bits >> l) & 1;
-            voidNum += 1 - solved;
-            if (CalOk != nullptr) CalOk[k + l] = static_cast<std::uint8_t>(solved);
-        }
+        if (bits != kAllLanes || CalOk != nullptr) voidNum += StoreFlags(bits, CalOk, k);
     }
-    return voidNum + SolveWindowsScalar(sums, first, last, h, k, last, A, B, CalOk);
+    return voidNum + SolveWindowsScalar(sums, first, last, h, k, k1, A, B, CalOk);
 }
 
-void WindowResidualsSse2(const float* values, int first, int last, int h, const float* A,
-                         const float* B, float* S) {
+void WindowResidualsSse2(const float* values, int first, int last, int h, int k0, int k1,
+                         const float* A, const float* B, float* S) {
     constexpr int kBlock = kGroups * kLanes;
-    const int interiorFirst = first + h;
-    const int interiorLast = last - h;
-    int rest = interiorFirst;
-    if (interiorLast - interiorFirst + 1 >= kBlock) {
-        // The last block is moved back to end at the interior's end; the
-        // windows it repeats come out the same.
-        for (int k = interiorFirst; k <= interiorLast; k += kBlock)
-            InteriorBlock(values, h, std::min(k, interiorLast - kBlock + 1), A, B, S);
-        rest = interiorLast + 1;
+    const int centredFirst = first + h;
+    const int centredLast = last - h;
+    if (k0 < centredFirst)
+        EdgeBlocks(values, first, last, h, k0, std::min(k1, centredFirst - 1), A, B, S);
+    const int c0 = std::max(k0, centredFirst);
+    const int c1 = std::min(k1, centredLast);
+    if (c0 <= c1 && c1 - centredFirst + 1 >= kBlock) {
+        // A last part block is moved back to end at c1; the windows it
+        // repeats come out the same.
+        for (int k = c0; k <= c1; k += kBlock)
+            InteriorBlock(values, h, std::min(k, c1 - kBlock + 1), A, B, S);
+    } else if (c0 <= c1) {
+        EdgeBlocks(values, first, last, h, c0, c1, A, B, S);
     }
-    for (int k = first; k < interiorFirst; k += kLanes)
-        EdgeBlock(values, first, last, h, k, interiorFirst - 1, A, B, S);
-    for (int k = rest; k <= last; k += kLanes) EdgeBlock(values, first, last, h, k, last, A, B, S);
+    if (k1 > centredLast)
+        EdgeBlocks(values, first, last, h, std::max(k0, centredLast + 1), k1, A, B, S);
 }
 
 }  // namespace calfirst

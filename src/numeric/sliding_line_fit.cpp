@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 
@@ -11,6 +12,9 @@ namespace {
 // Indices from here on are no longer exact in single precision, which the
 // vector kernels step through by adding 1.0f.
 constexpr int kExactIndexLimit = 1 << 24;
+
+// Centred windows whose sums the chain forms ahead of their solve.
+constexpr int kChunk = 16;
 
 int HalfWidth(int window) { return static_cast<int>(static_cast<double>(window) / 2.0); }
 
@@ -46,56 +50,85 @@ private:
     std::unique_ptr<float[]> storage_;
 };
 
-void FillSums(KernelSet set, const float* values, int first, int last, int h,
-              const FitScratch& scratch) {
+int SolveWindows(KernelSet set, const WindowSumArrays& sums, int first, int last, int h, int k0,
+                 int k1, float* A, float* B, std::uint8_t* CalOk) {
+    switch (set) {
+#if defined(CALFIRST_HAVE_AVX2)
+    case KernelSet::kAvx2:
+        return SolveWindowsAvx2(sums, first, last, h, k0, k1, A, B, CalOk);
+#endif
+#if defined(CALFIRST_HAVE_SSE2)
+    case KernelSet::kSse2:
+        return SolveWindowsSse2(sums, first, last, h, k0, k1, A, B, CalOk);
+#endif
+    default:
+        return SolveWindowsScalar(sums, first, last, h, k0, k1, A, B, CalOk);
+    }
+}
+
+void WindowResiduals(KernelSet set, const float* values, int first, int last, int h, int k0,
+                     int k1, const float* A, const float* B, float* S) {
+    switch (set) {
+#if defined(CALFIRST_HAVE_AVX2)
+    case KernelSet::kAvx2:
+        WindowResidualsAvx2(values, first, last, h, k0, k1, A, B, S);
+        return;
+#endif
+#if defined(CALFIRST_HAVE_SSE2)
+    case KernelSet::kSse2:
+        WindowResidualsSse2(values, first, last, h, k0, k1, A, B, S);
+        return;
+#endif
+    default:
+        WindowResidualsScalar(values, first, last, h, k0, k1, A, B, S);
+        return;
+    }
+}
+
+// Lines of every index into A and B, and residuals into S when S is given;
+// returns the degenerate count.
+int FitAllWindows(KernelSet set, const float* values, int first, int last, int h,
+                  const FitScratch& scratch, float* A, float* B, std::uint8_t* CalOk, float* S) {
+    const WindowSumArrays sums = scratch.Sums();
     if (set == KernelSet::kScalar) {
-        FillWindowSumsInOrder(values, first, last, h, scratch.Sums());
-    } else {
-        FillWindowSums(values, first, last, h, scratch.Products(), scratch.Sums());
+        FillWindowSumsInOrder(values, first, last, h, sums);
+        const int voidNum = SolveWindowsScalar(sums, first, last, h, first, last, A, B, CalOk);
+        if (S != nullptr) WindowResidualsScalar(values, first, last, h, first, last, A, B, S);
+        return voidNum;
     }
-}
 
-int SolveWindows(KernelSet set, const WindowSumArrays& sums, int first, int last, int h, float* A,
-                 float* B, std::uint8_t* CalOk) {
-    switch (set) {
-#if defined(CALFIRST_HAVE_AVX2)
-    case KernelSet::kAvx2:
-        return SolveWindowsAvx2(sums, first, last, h, A, B, CalOk);
-#endif
-#if defined(CALFIRST_HAVE_SSE2)
-    case KernelSet::kSse2:
-        return SolveWindowsSse2(sums, first, last, h, A, B, CalOk);
-#endif
-    default:
-        return SolveWindowsScalar(sums, first, last, h, first, last, A, B, CalOk);
+    int voidNum = 0;
+    auto finish = [&](int k0, int k1) {
+        voidNum += SolveWindows(set, sums, first, last, h, k0, k1, A, B, CalOk);
+        if (S != nullptr) WindowResiduals(set, values, first, last, h, k0, k1, A, B, S);
+    };
+    if (!IndexSumsAreExact(first, last, h)) {
+        FillWindowSumsInOrder(values, first, last, h, sums);
+        finish(first, last);
+        return voidNum;
     }
-}
-
-void WindowResiduals(KernelSet set, const float* values, int first, int last, int h,
-                     const float* A, const float* B, float* S) {
-    switch (set) {
-#if defined(CALFIRST_HAVE_AVX2)
-    case KernelSet::kAvx2:
-        WindowResidualsAvx2(values, first, last, h, A, B, S);
-        return;
-#endif
-#if defined(CALFIRST_HAVE_SSE2)
-    case KernelSet::kSse2:
-        WindowResidualsSse2(values, first, last, h, A, B, S);
-        return;
-#endif
-    default:
-        WindowResidualsScalar(values, first, last, h, A, B, S);
-        return;
+    WindowSumChain chain(values, first, last, h, scratch.Products(), sums);
+    if (S == nullptr) {
+        chain.AdvanceTo(last - h);
+        chain.FillRightEdge();
+        return SolveWindows(set, sums, first, last, h, first, last, A, B, CalOk);
     }
-}
-
-// Lines of every index into A and B; returns the degenerate count, or -1
-// with the whole-range line when the range is too short.
-int FitLines(KernelSet set, const float* values, int first, int last, int h,
-             const FitScratch& scratch, float* A, float* B, std::uint8_t* CalOk) {
-    FillSums(set, values, first, last, h, scratch);
-    return SolveWindows(set, scratch.Sums(), first, last, h, A, B, CalOk);
+    // The data sums are one chain that waits on every rounding. Each chunk
+    // is solved only after the chain is under way on the next one, so that
+    // the residuals run beside it.
+    int done0 = first;
+    int done1 = first + h;
+    for (int k = first + h + 1; k <= last - h; k += kChunk) {
+        const int k1 = std::min(k + kChunk - 1, last - h);
+        chain.AdvanceTo(k1);
+        finish(done0, done1);
+        done0 = k;
+        done1 = k1;
+    }
+    chain.FillRightEdge();
+    finish(done0, done1);
+    finish(last - h + 1, last);
+    return voidNum;
 }
 
 }  // namespace
@@ -110,10 +143,11 @@ int FitSlidingLinesWith(KernelSet set, const float* values, int first, int last,
     if (last >= kExactIndexLimit) set = KernelSet::kScalar;
 
     const FitScratch scratch(last);
-    *VoidNum = FitLines(set, values, first, last, h, scratch, A, B, CalOk);
-    WindowResiduals(set, values, first, last, h, A, B, S);
-    for (int k = first; k <= last; ++k) {
-        if (CalOk[k] == 0) S[k] = 0.0f;
+    *VoidNum = FitAllWindows(set, values, first, last, h, scratch, A, B, CalOk, S);
+    if (*VoidNum > 0) {
+        for (int k = first; k <= last; ++k) {
+            if (CalOk[k] == 0) S[k] = 0.0f;
+        }
     }
     return 1;
 }
@@ -125,7 +159,7 @@ int FitSlidingLinesNoResidualWith(KernelSet set, const float* values, int first,
     if (last >= kExactIndexLimit) set = KernelSet::kScalar;
 
     const FitScratch scratch(last);
-    FitLines(set, values, first, last, h, scratch, A, B, nullptr);
+    FitAllWindows(set, values, first, last, h, scratch, A, B, nullptr, nullptr);
     return 1;
 }
 

@@ -34,85 +34,20 @@ struct RunningSums {
 
 std::int64_t SumOfSquaresTo(std::int64_t m) { return m * (m + 1) * (2 * m + 1) / 6; }
 
+std::int64_t WindowSquareSum(std::int64_t lo, std::int64_t hi) {
+    return SumOfSquaresTo(hi) - SumOfSquaresTo(lo - 1);
+}
+
+}  // namespace
+
 // The sums of j and j*j over a window are formed from integers; while every
 // partial sum stays below 2^24 each float step of the running sums is exact,
 // so the exact integer is what the running sums give. The largest partial
 // sum is bounded by the sum of squares of the last full window.
 bool IndexSumsAreExact(int first, int last, int h) {
     if (first < 0) return false;
-    const std::int64_t top = SumOfSquaresTo(last) - SumOfSquaresTo(last - 2 * h - 1);
-    return top < kExactIntegerLimit;
+    return WindowSquareSum(last - 2 * h, last) < kExactIntegerLimit;
 }
-
-std::int64_t WindowSum(std::int64_t lo, std::int64_t hi) { return (lo + hi) * (hi - lo + 1) / 2; }
-
-std::int64_t WindowSquareSum(std::int64_t lo, std::int64_t hi) {
-    return SumOfSquaresTo(hi) - SumOfSquaresTo(lo - 1);
-}
-
-void FillIndexSums(int first, int last, int h, const WindowSumArrays& sums) {
-    for (int k = first; k < first + h; ++k) {
-        sums.SI[k] = static_cast<float>(WindowSum(first, k + h));
-        sums.SII[k] = static_cast<float>(WindowSquareSum(first, k + h));
-    }
-    // A centred window sums to W * k and W * k * k + 2 * (1 + 4 + ... + h * h);
-    // every term is an integer below 2^24 here, so float arithmetic is exact.
-    const float W = static_cast<float>(2 * h + 1);
-    const float C = static_cast<float>(2 * SumOfSquaresTo(h));
-    for (int k = first + h; k <= last - h; ++k) {
-        const float kf = static_cast<float>(k);
-        sums.SI[k] = W * kf;
-        sums.SII[k] = W * (kf * kf) + C;
-    }
-    for (int k = last - h + 1; k <= last; ++k) {
-        sums.SI[k] = static_cast<float>(WindowSum(k - h, last));
-        sums.SII[k] = static_cast<float>(WindowSquareSum(k - h, last));
-    }
-}
-
-// SY and SIY as the running sums form them, from the products jy[j].
-void FillDataSums(const float* values, const float* jy, int first, int last, int h,
-                  const WindowSumArrays& sums) {
-    // Locals, not the arrays, carry the chain: stores to the arrays might
-    // alias the samples and reloading them would lengthen it.
-    float sy = 0.0f;
-    float siy = 0.0f;
-    for (int j = first; j <= first + h - 1; ++j) {
-        sy = sy + values[j];
-        siy = siy + jy[j];
-    }
-    for (int j = first + h; j <= first + 2 * h; ++j) {
-        sy = sy + values[j];
-        siy = siy + jy[j];
-        sums.SY[j - h] = sy;
-        sums.SIY[j - h] = siy;
-    }
-    for (int k = first + h + 1; k <= last - h; ++k) {
-        const int out = k - h - 1;
-        const int in = k + h;
-        sy = sy - values[out];
-        sy = sy + values[in];
-        siy = siy - jy[out];
-        siy = siy + jy[in];
-        sums.SY[k] = sy;
-        sums.SIY[k] = siy;
-    }
-
-    sy = 0.0f;
-    siy = 0.0f;
-    for (int j = last; j >= last - h + 1; --j) {
-        sy = sy + values[j];
-        siy = siy + jy[j];
-    }
-    for (int j = last - h; j >= last - 2 * h + 1; --j) {
-        sy = sy + values[j];
-        siy = siy + jy[j];
-        sums.SY[j + h] = sy;
-        sums.SIY[j + h] = siy;
-    }
-}
-
-}  // namespace
 
 void FillWindowSumsInOrder(const float* values, int first, int last, int h,
                            const WindowSumArrays& sums) {
@@ -154,15 +89,69 @@ void FillWindowSumsInOrder(const float* values, int first, int last, int h,
     }
 }
 
-void FillWindowSums(const float* values, int first, int last, int h, float* jy,
-                    const WindowSumArrays& sums) {
-    if (!IndexSumsAreExact(first, last, h)) {
-        FillWindowSumsInOrder(values, first, last, h, sums);
-        return;
+WindowSumChain::WindowSumChain(const float* values, int first, int last, int h, float* jy,
+                               const WindowSumArrays& sums)
+    : values_(values), jy_(jy), last_(last), h_(h), next_(first + h + 1), sums_(sums),
+      W_(static_cast<float>(2 * h + 1)), C_(static_cast<float>(2 * SumOfSquaresTo(h))) {
+    std::int64_t si = 0;
+    std::int64_t sii = 0;
+    for (int j = first; j <= first + 2 * h; ++j) {
+        jy[j] = static_cast<float>(j) * values[j];
+        sy_ = sy_ + values[j];
+        siy_ = siy_ + jy[j];
+        si += j;
+        sii += static_cast<std::int64_t>(j) * j;
+        if (j < first + h) continue;
+        sums.SI[j - h] = static_cast<float>(si);
+        sums.SY[j - h] = sy_;
+        sums.SII[j - h] = static_cast<float>(sii);
+        sums.SIY[j - h] = siy_;
     }
-    for (int j = first; j <= last; ++j) jy[j] = static_cast<float>(j) * values[j];
-    FillIndexSums(first, last, h, sums);
-    FillDataSums(values, jy, first, last, h, sums);
+}
+
+void WindowSumChain::AdvanceTo(int k1) {
+    // Locals, not the arrays, carry the chain: stores to the arrays might
+    // alias the samples, and reloading them would lengthen it.
+    float sy = sy_;
+    float siy = siy_;
+    const float hf = static_cast<float>(h_);
+    for (int k = next_; k <= k1; ++k) {
+        const int out = k - h_ - 1;
+        const int in = k + h_;
+        // A centred window sums to W * k and W * k * k + 2 * (1 + 4 + ... + h * h);
+        // every term is an integer below 2^24, so float arithmetic is exact.
+        const float kf = static_cast<float>(k);
+        sums_.SI[k] = W_ * kf;
+        sums_.SII[k] = W_ * (kf * kf) + C_;
+        jy_[in] = (kf + hf) * values_[in];
+        sy = sy - values_[out];
+        sy = sy + values_[in];
+        siy = siy - jy_[out];
+        siy = siy + jy_[in];
+        sums_.SY[k] = sy;
+        sums_.SIY[k] = siy;
+    }
+    if (k1 >= next_) next_ = k1 + 1;
+    sy_ = sy;
+    siy_ = siy;
+}
+
+void WindowSumChain::FillRightEdge() {
+    float sy = 0.0f;
+    float siy = 0.0f;
+    std::int64_t si = 0;
+    std::int64_t sii = 0;
+    for (int j = last_; j >= last_ - 2 * h_ + 1; --j) {
+        sy = sy + values_[j];
+        siy = siy + jy_[j];
+        si += j;
+        sii += static_cast<std::int64_t>(j) * j;
+        if (j > last_ - h_) continue;
+        sums_.SI[j + h_] = static_cast<float>(si);
+        sums_.SY[j + h_] = sy;
+        sums_.SII[j + h_] = static_cast<float>(sii);
+        sums_.SIY[j + h_] = siy;
+    }
 }
 
 }  // namespace calfirst
