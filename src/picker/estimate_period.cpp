@@ -12,14 +12,14 @@ namespace {
 float HalfWaveEstimate(const float* frame, int first, int last, int c, float trendFactor,
                        float e) {
     const std::size_t size = static_cast<std::size_t>(last) + 1;
-    std::vector<float> twiceDetrended(size, 0.0f);
-    std::vector<float> slowTrend(size, 0.0f);
+    std::vector<float> work(2 * size, 0.0f);
+    float* twiceDetrended = work.data();
+    float* slowTrend = work.data() + size;
     int tmpStep = RoundHalfEven(static_cast<float>(c) / 4.0f);
-    EstimateTrend(frame, first, last, c, trendFactor, kTrendFitEnvelope, &tmpStep,
-                  slowTrend.data());
+    EstimateTrend(frame, first, last, c, trendFactor, kTrendFitEnvelope, &tmpStep, slowTrend);
     for (int i = first; i <= last; ++i) twiceDetrended[i] = frame[i] - slowTrend[i];
-    return EstimatePeriodFromHalfWaves(twiceDetrended.data(), first, last, c, e, first, last,
-                                       1.0f, 0.3333f, 3, 1.0f);
+    return EstimatePeriodFromHalfWaves(twiceDetrended, first, last, c, e, first, last, 1.0f,
+                                       0.3333f, 3, 1.0f);
 }
 
 }  // namespace

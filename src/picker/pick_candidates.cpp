@@ -41,27 +41,27 @@ void CandidatePicker::PickCandidates(const float* frame, int first, int last, in
     std::fill(std::begin(errorRatio), std::end(errorRatio), 0.0f);
     std::fill(std::begin(errorRatioStep), std::end(errorRatioStep), 0.0f);
 
+    // The five work arrays share one zeroed allocation.
     const std::size_t n = static_cast<std::size_t>(last) + 1;
-    std::vector<float> trend(n, 0.0f);
-    std::vector<float> detrended(n, 0.0f);
+    std::vector<float> work(5 * n, 0.0f);
+    float* trend = work.data();
+    float* detrended = trend + n;
+    float* fitIntercept = detrended + n;
+    float* fitSlope = fitIntercept + n;
+    float* fitError = fitSlope + n;
 
     int tmpStep = RoundHalfEven(static_cast<float>(nominalPeriod / 4));
     EstimateTrend(frame, first, last, nominalPeriod, kTrendFactor, kTrendFitTwice, &tmpStep,
-                  trend.data());
+                  trend);
     for (int i = first; i <= last; ++i) detrended[i] = frame[i] - trend[i];
 
     int tmpST = nominalPeriod;
-    EstimatePeriod(detrended.data(), first, last, nominalPeriod, kTrendFactor, kPeriodBandFactor,
-                   &tmpST);
+    EstimatePeriod(detrended, first, last, nominalPeriod, kTrendFactor, kPeriodBandFactor, &tmpST);
     *periodOut = tmpST;
 
-    std::vector<float> fitIntercept(n, 0.0f);
-    std::vector<float> fitSlope(n, 0.0f);
-    std::vector<float> fitError(n, 0.0f);
     std::uint8_t CalOk[kFrameLength] = {};
-    ComputeErrorRatio(frame, first, last, tmpST, 2.0f, fitIntercept.data(), fitSlope.data(), CalOk,
-                      fitError.data());
-    errorRange = FitErrorRange(fitError.data(), first, last);
+    ComputeErrorRatio(frame, first, last, tmpST, 2.0f, fitIntercept, fitSlope, CalOk, fitError);
+    errorRange = FitErrorRange(fitError, first, last);
 
     int tmpTINum = 0;
     int TI_S1R[kMaxCandidates] = {};
@@ -76,10 +76,9 @@ void CandidatePicker::PickCandidates(const float* frame, int first, int last, in
     *countOut = 0;
     for (int p = 0; p < tmpTINum; ++p) {
         const bool passed = ValidateCandidate(
-            frame, first, last, tmpST, polarity, fitIntercept.data(), fitSlope.data(),
-            fitError.data(), errorRange, errorRatio[TI_S1R[p]], &TI_Dif[p], &candidateValid[p],
-            &baseIntercept[p], &baseSlope[p], &onsetIndex[p], &peakLevel[p], &peakIndex[p],
-            &featureWidth[p]);
+            frame, first, last, tmpST, polarity, fitIntercept, fitSlope, fitError, errorRange,
+            errorRatio[TI_S1R[p]], &TI_Dif[p], &candidateValid[p], &baseIntercept[p],
+            &baseSlope[p], &onsetIndex[p], &peakLevel[p], &peakIndex[p], &featureWidth[p]);
         if (passed && candidateValid[p] == 1) {
             RefineCandidate(frame, first, last, tmpST, baseIntercept[p], baseSlope[p],
                             featureWidth[p], &onsetIndex[p], &peakIndex[p]);
