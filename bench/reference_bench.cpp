@@ -1,0 +1,26 @@
+// The step-by-step scalar reference on the same waveforms as BM_ZUXCalFirst,
+// so the two compare within one run.
+#include <benchmark/benchmark.h>
+
+#include "bench_waveforms.h"
+#include "reference_calfirst.h"
+
+namespace calfirst_bench {
+namespace {
+
+void BM_ReferenceCalFirst(benchmark::State& state) {
+    const auto kind = static_cast<Kind>(state.range(0));
+    const std::vector<std::int16_t> samples = MakeWaveform(kind, static_cast<int>(state.range(1)));
+    CalFirstResult record{};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(calfirst_reference::ReferenceCalFirst(
+            samples.data(), static_cast<std::int32_t>(samples.size()), &record));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ReferenceCalFirst)
+    ->ArgNames({"kind", "samples"})
+    ->ArgsProduct({{0, 1, 2}, {512, 1024, 4096, 65536}});
+
+}  // namespace
+}  // namespace calfirst_bench
