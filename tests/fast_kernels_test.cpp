@@ -206,6 +206,13 @@ TEST(FastKernels, LinesOnlyVariantGivesTheFullFitsLines) {
     }
 }
 
+// The vector solve compares |D| in single precision; the limit must split
+// the floats exactly where their widened values pass 1e-10.
+TEST(FastKernels, SolvableLimitIsTheLastFloatNotAbove1e10) {
+    EXPECT_LE(static_cast<double>(kSolvableLimit), 1e-10);
+    EXPECT_GT(static_cast<double>(std::nextafter(kSolvableLimit, 1.0f)), 1e-10);
+}
+
 TEST(FastKernels, DispatchPicksAnAvailableSet) {
     EXPECT_TRUE(KernelSetAvailable(KernelSet::kScalar));
     EXPECT_TRUE(KernelSetAvailable(BestKernelSet()));

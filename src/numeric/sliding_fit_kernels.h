@@ -42,60 +42,37 @@ void FillWindowSumsInOrder(const float* values, int first, int last, int h,
 // be formed directly.
 bool IndexSumsAreExact(int first, int last, int h);
 
-// The same sums as FillWindowSumsInOrder where IndexSumsAreExact holds,
-// advanced in steps so that other work can overlap the chain of roundings of
-// SY and SIY. jy receives the products j * values[j] (last + 1 entries).
-// Construction fills the left edge and the first centred window.
-class WindowSumChain {
-public:
-    WindowSumChain(const float* values, int first, int last, int h, float* jy,
-                   const WindowSumArrays& sums);
-    // The centred windows up to index k1 (at most last - h).
-    void AdvanceTo(int k1);
-    // After AdvanceTo(last - h).
-    void FillRightEdge();
-
-private:
-    const float* values_;
-    float* jy_;
-    int last_;
-    int h_;
-    int next_;
-    WindowSumArrays sums_;
-    float W_;
-    float C_;
-    float sy_ = 0.0f;
-    float siy_ = 0.0f;
-};
+// The same sums as FillWindowSumsInOrder where IndexSumsAreExact holds, the
+// index sums formed directly and the products j * values[j] once, into jy
+// (last + 1 entries).
+void FillWindowSums(const float* values, int first, int last, int h, float* jy,
+                    const WindowSumArrays& sums);
 
 // Solves the window systems of indices [k0, k1] for a fit of [first, last]
 // with half-width h: A, B and, when CalOk is not null, the flags. Returns the
 // number of degenerate windows.
 int SolveWindowsScalar(const WindowSumArrays& sums, int first, int last, int h, int k0, int k1,
                        float* A, float* B, std::uint8_t* CalOk);
-// Root-mean-square residual of each index's line over its window, for the
-// indices [k0, k1]; the flags are not looked at.
-void WindowResidualsScalar(const float* values, int first, int last, int h, int k0, int k1,
-                           const float* A, const float* B, float* S);
+// Root-mean-square residual of each index's line over its window, for every
+// index of [first, last]; the flags are not looked at.
+void WindowResidualsScalar(const float* values, int first, int last, int h, const float* A,
+                           const float* B, float* S);
 
 // The largest float not above 1e-10: a float exceeds it exactly when, widened
 // to double, it exceeds 1e-10, the limit below which a window is degenerate.
 constexpr float kSolvableLimit = 0x1.b7cdfcp-34f;
 
-// The vector kernels work on the indices [k0, k1] of a fit of [first, last].
-// The residual kernels may also write S again, with the same bytes, for
-// centred windows before k0 whose lines are in place.
 #if defined(CALFIRST_HAVE_SSE2)
-int SolveWindowsSse2(const WindowSumArrays& sums, int first, int last, int h, int k0, int k1,
-                     float* A, float* B, std::uint8_t* CalOk);
-void WindowResidualsSse2(const float* values, int first, int last, int h, int k0, int k1,
-                         const float* A, const float* B, float* S);
+int SolveWindowsSse2(const WindowSumArrays& sums, int first, int last, int h, float* A, float* B,
+                     std::uint8_t* CalOk);
+void WindowResidualsSse2(const float* values, int first, int last, int h, const float* A,
+                         const float* B, float* S);
 #endif
 #if defined(CALFIRST_HAVE_AVX2)
-int SolveWindowsAvx2(const WindowSumArrays& sums, int first, int last, int h, int k0, int k1,
-                     float* A, float* B, std::uint8_t* CalOk);
-void WindowResidualsAvx2(const float* values, int first, int last, int h, int k0, int k1,
-                         const float* A, const float* B, float* S);
+int SolveWindowsAvx2(const WindowSumArrays& sums, int first, int last, int h, float* A, float* B,
+                     std::uint8_t* CalOk);
+void WindowResidualsAvx2(const float* values, int first, int last, int h, const float* A,
+                         const float* B, float* S);
 #endif
 
 // FitSlidingLines and its variant without residuals on a chosen set.

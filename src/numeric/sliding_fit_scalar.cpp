@@ -35,9 +35,9 @@ int SolveWindowsScalar(const WindowSumArrays& sums, int first, int last, int h, 
     return voidNum;
 }
 
-void WindowResidualsScalar(const float* values, int first, int last, int h, int k0, int k1,
-                           const float* A, const float* B, float* S) {
-    for (int k = k0; k <= k1; ++k) {
+void WindowResidualsScalar(const float* values, int first, int last, int h, const float* A,
+                           const float* B, float* S) {
+    for (int k = first; k <= last; ++k) {
         const int lo = std::max(first, k - h);
         const int hi = std::min(last, k + h);
         float acc = 0.0f;

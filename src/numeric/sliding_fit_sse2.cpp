@@ -176,15 +176,15 @@ int StoreFlags(int bits, std::uint8_t* CalOk, int k) {
 
 }  // namespace
 
-int SolveWindowsSse2(const WindowSumArrays& sums, int first, int last, int h, int k0, int k1,
-                     float* A, float* B, std::uint8_t* CalOk) {
+int SolveWindowsSse2(const WindowSumArrays& sums, int first, int last, int h, float* A,
+                     float* B, std::uint8_t* CalOk) {
     const __m128 firstF = _mm_set1_ps(static_cast<float>(first));
     const __m128 lastF = _mm_set1_ps(static_cast<float>(last));
     const __m128 hF = _mm_set1_ps(static_cast<float>(h));
     const __m128 one = _mm_set1_ps(1.0f);
     int voidNum = 0;
-    int k = k0;
-    for (; k + kLanes - 1 <= k1; k += kLanes) {
+    int k = first;
+    for (; k + kLanes - 1 <= last; k += kLanes) {
         const __m128 kf = _mm_add_ps(_mm_set1_ps(static_cast<float>(k)), Iota());
         const __m128 lo = _mm_max_ps(firstF, _mm_sub_ps(kf, hF));
         const __m128 hi = _mm_min_ps(lastF, _mm_add_ps(kf, hF));
@@ -206,28 +206,24 @@ int SolveWindowsSse2(const WindowSumArrays& sums, int first, int last, int h, in
         const int bits = _mm_movemask_ps(ok);
         if (bits != kAllLanes || CalOk != nullptr) voidNum += StoreFlags(bits, CalOk, k);
     }
-    return voidNum + SolveWindowsScalar(sums, first, last, h, k, k1, A, B, CalOk);
+    return voidNum + SolveWindowsScalar(sums, first, last, h, k, last, A, B, CalOk);
 }
 
-void WindowResidualsSse2(const float* values, int first, int last, int h, int k0, int k1,
-                         const float* A, const float* B, float* S) {
+void WindowResidualsSse2(const float* values, int first, int last, int h, const float* A,
+                         const float* B, float* S) {
     constexpr int kBlock = kGroups * kLanes;
     const int centredFirst = first + h;
     const int centredLast = last - h;
-    if (k0 < centredFirst)
-        EdgeBlocks(values, first, last, h, k0, std::min(k1, centredFirst - 1), A, B, S);
-    const int c0 = std::max(k0, centredFirst);
-    const int c1 = std::min(k1, centredLast);
-    if (c0 <= c1 && c1 - centredFirst + 1 >= kBlock) {
-        // A last part block is moved back to end at c1; the windows it
-        // repeats come out the same.
-        for (int k = c0; k <= c1; k += kBlock)
-            InteriorBlock(values, h, std::min(k, c1 - kBlock + 1), A, B, S);
-    } else if (c0 <= c1) {
-        EdgeBlocks(values, first, last, h, c0, c1, A, B, S);
+    int rest = centredFirst;
+    if (centredLast - centredFirst + 1 >= kBlock) {
+        // The last block is moved back to end at the last centred window;
+        // the windows it repeats come out the same.
+        for (int k = centredFirst; k <= centredLast; k += kBlock)
+            InteriorBlock(values, h, std::min(k, centredLast - kBlock + 1), A, B, S);
+        rest = centredLast + 1;
     }
-    if (k1 > centredLast)
-        EdgeBlocks(values, first, last, h, std::max(k0, centredLast + 1), k1, A, B, S);
+    EdgeBlocks(values, first, last, h, first, centredFirst - 1, A, B, S);
+    EdgeBlocks(values, first, last, h, rest, last, A, B, S);
 }
 
 }  // namespace calfirst

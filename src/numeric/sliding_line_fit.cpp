@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstddef>
 #include <memory>
 
@@ -12,9 +11,6 @@ namespace {
 // Indices from here on are no longer exact in single precision, which the
 // vector kernels step through by adding 1.0f.
 constexpr int kExactIndexLimit = 1 << 24;
-
-// Centred windows whose sums the chain forms ahead of their solve.
-constexpr int kChunk = 16;
 
 int HalfWidth(int window) { return static_cast<int>(static_cast<double>(window) / 2.0); }
 
@@ -50,37 +46,37 @@ private:
     std::unique_ptr<float[]> storage_;
 };
 
-int SolveWindows(KernelSet set, const WindowSumArrays& sums, int first, int last, int h, int k0,
-                 int k1, float* A, float* B, std::uint8_t* CalOk) {
+int SolveWindows(KernelSet set, const WindowSumArrays& sums, int first, int last, int h, float* A,
+                 float* B, std::uint8_t* CalOk) {
     switch (set) {
 #if defined(CALFIRST_HAVE_AVX2)
     case KernelSet::kAvx2:
-        return SolveWindowsAvx2(sums, first, last, h, k0, k1, A, B, CalOk);
+        return SolveWindowsAvx2(sums, first, last, h, A, B, CalOk);
 #endif
 #if defined(CALFIRST_HAVE_SSE2)
     case KernelSet::kSse2:
-        return SolveWindowsSse2(sums, first, last, h, k0, k1, A, B, CalOk);
+        return SolveWindowsSse2(sums, first, last, h, A, B, CalOk);
 #endif
     default:
-        return SolveWindowsScalar(sums, first, last, h, k0, k1, A, B, CalOk);
+        return SolveWindowsScalar(sums, first, last, h, first, last, A, B, CalOk);
     }
 }
 
-void WindowResiduals(KernelSet set, const float* values, int first, int last, int h, int k0,
-                     int k1, const float* A, const float* B, float* S) {
+void WindowResiduals(KernelSet set, const float* values, int first, int last, int h,
+                     const float* A, const float* B, float* S) {
     switch (set) {
 #if defined(CALFIRST_HAVE_AVX2)
     case KernelSet::kAvx2:
-        WindowResidualsAvx2(values, first, last, h, k0, k1, A, B, S);
+        WindowResidualsAvx2(values, first, last, h, A, B, S);
         return;
 #endif
 #if defined(CALFIRST_HAVE_SSE2)
     case KernelSet::kSse2:
-        WindowResidualsSse2(values, first, last, h, k0, k1, A, B, S);
+        WindowResidualsSse2(values, first, last, h, A, B, S);
         return;
 #endif
     default:
-        WindowResidualsScalar(values, first, last, h, k0, k1, A, B, S);
+        WindowResidualsScalar(values, first, last, h, A, B, S);
         return;
     }
 }
@@ -90,44 +86,13 @@ void WindowResiduals(KernelSet set, const float* values, int first, int last, in
 int FitAllWindows(KernelSet set, const float* values, int first, int last, int h,
                   const FitScratch& scratch, float* A, float* B, std::uint8_t* CalOk, float* S) {
     const WindowSumArrays sums = scratch.Sums();
-    if (set == KernelSet::kScalar) {
+    if (set == KernelSet::kScalar || !IndexSumsAreExact(first, last, h)) {
         FillWindowSumsInOrder(values, first, last, h, sums);
-        const int voidNum = SolveWindowsScalar(sums, first, last, h, first, last, A, B, CalOk);
-        if (S != nullptr) WindowResidualsScalar(values, first, last, h, first, last, A, B, S);
-        return voidNum;
+    } else {
+        FillWindowSums(values, first, last, h, scratch.Products(), sums);
     }
-
-    int voidNum = 0;
-    auto finish = [&](int k0, int k1) {
-        voidNum += SolveWindows(set, sums, first, last, h, k0, k1, A, B, CalOk);
-        if (S != nullptr) WindowResiduals(set, values, first, last, h, k0, k1, A, B, S);
-    };
-    if (!IndexSumsAreExact(first, last, h)) {
-        FillWindowSumsInOrder(values, first, last, h, sums);
-        finish(first, last);
-        return voidNum;
-    }
-    WindowSumChain chain(values, first, last, h, scratch.Products(), sums);
-    if (S == nullptr) {
-        chain.AdvanceTo(last - h);
-        chain.FillRightEdge();
-        return SolveWindows(set, sums, first, last, h, first, last, A, B, CalOk);
-    }
-    // The data sums are one chain that waits on every rounding. Each chunk
-    // is solved only after the chain is under way on the next one, so that
-    // the residuals run beside it.
-    int done0 = first;
-    int done1 = first + h;
-    for (int k = first + h + 1; k <= last - h; k += kChunk) {
-        const int k1 = std::min(k + kChunk - 1, last - h);
-        chain.AdvanceTo(k1);
-        finish(done0, done1);
-        done0 = k;
-        done1 = k1;
-    }
-    chain.FillRightEdge();
-    finish(done0, done1);
-    finish(last - h + 1, last);
+    const int voidNum = SolveWindows(set, sums, first, last, h, A, B, CalOk);
+    if (S != nullptr) WindowResiduals(set, values, first, last, h, A, B, S);
     return voidNum;
 }
 

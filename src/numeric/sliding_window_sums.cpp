@@ -89,68 +89,61 @@ void FillWindowSumsInOrder(const float* values, int first, int last, int h,
     }
 }
 
-WindowSumChain::WindowSumChain(const float* values, int first, int last, int h, float* jy,
-                               const WindowSumArrays& sums)
-    : values_(values), jy_(jy), last_(last), h_(h), next_(first + h + 1), sums_(sums),
-      W_(static_cast<float>(2 * h + 1)), C_(static_cast<float>(2 * SumOfSquaresTo(h))) {
-    std::int64_t si = 0;
-    std::int64_t sii = 0;
-    for (int j = first; j <= first + 2 * h; ++j) {
-        jy[j] = static_cast<float>(j) * values[j];
-        sy_ = sy_ + values[j];
-        siy_ = siy_ + jy[j];
-        si += j;
-        sii += static_cast<std::int64_t>(j) * j;
-        if (j < first + h) continue;
-        sums.SI[j - h] = static_cast<float>(si);
-        sums.SY[j - h] = sy_;
-        sums.SII[j - h] = static_cast<float>(sii);
-        sums.SIY[j - h] = siy_;
-    }
-}
-
-void WindowSumChain::AdvanceTo(int k1) {
-    // Locals, not the arrays, carry the chain: stores to the arrays might
-    // alias the samples, and reloading them would lengthen it.
-    float sy = sy_;
-    float siy = siy_;
-    const float hf = static_cast<float>(h_);
-    for (int k = next_; k <= k1; ++k) {
-        const int out = k - h_ - 1;
-        const int in = k + h_;
-        // A centred window sums to W * k and W * k * k + 2 * (1 + 4 + ... + h * h);
-        // every term is an integer below 2^24, so float arithmetic is exact.
-        const float kf = static_cast<float>(k);
-        sums_.SI[k] = W_ * kf;
-        sums_.SII[k] = W_ * (kf * kf) + C_;
-        jy_[in] = (kf + hf) * values_[in];
-        sy = sy - values_[out];
-        sy = sy + values_[in];
-        siy = siy - jy_[out];
-        siy = siy + jy_[in];
-        sums_.SY[k] = sy;
-        sums_.SIY[k] = siy;
-    }
-    if (k1 >= next_) next_ = k1 + 1;
-    sy_ = sy;
-    siy_ = siy;
-}
-
-void WindowSumChain::FillRightEdge() {
+void FillWindowSums(const float* values, int first, int last, int h, float* jy,
+                    const WindowSumArrays& sums) {
     float sy = 0.0f;
     float siy = 0.0f;
     std::int64_t si = 0;
     std::int64_t sii = 0;
-    for (int j = last_; j >= last_ - 2 * h_ + 1; --j) {
-        sy = sy + values_[j];
-        siy = siy + jy_[j];
+    for (int j = first; j <= first + 2 * h; ++j) {
+        jy[j] = static_cast<float>(j) * values[j];
+        sy = sy + values[j];
+        siy = siy + jy[j];
         si += j;
         sii += static_cast<std::int64_t>(j) * j;
-        if (j > last_ - h_) continue;
-        sums_.SI[j + h_] = static_cast<float>(si);
-        sums_.SY[j + h_] = sy;
-        sums_.SII[j + h_] = static_cast<float>(sii);
-        sums_.SIY[j + h_] = siy;
+        if (j < first + h) continue;
+        sums.SI[j - h] = static_cast<float>(si);
+        sums.SY[j - h] = sy;
+        sums.SII[j - h] = static_cast<float>(sii);
+        sums.SIY[j - h] = siy;
+    }
+
+    // A centred window sums to W * k and W * k * k + 2 * (1 + 4 + ... + h * h);
+    // every term is an integer below 2^24, so float arithmetic is exact.
+    const float W = static_cast<float>(2 * h + 1);
+    const float C = static_cast<float>(2 * SumOfSquaresTo(h));
+    const float hf = static_cast<float>(h);
+    for (int k = first + h + 1; k <= last - h; ++k) {
+        const int out = k - h - 1;
+        const int in = k + h;
+        const float kf = static_cast<float>(k);
+        sums.SI[k] = W * kf;
+        sums.SII[k] = W * (kf * kf) + C;
+        jy[in] = (kf + hf) * values[in];
+        // Locals, not the arrays, carry the chains: stores to the arrays
+        // might alias the samples, and reloading them would lengthen them.
+        sy = sy - values[out];
+        sy = sy + values[in];
+        siy = siy - jy[out];
+        siy = siy + jy[in];
+        sums.SY[k] = sy;
+        sums.SIY[k] = siy;
+    }
+
+    sy = 0.0f;
+    siy = 0.0f;
+    si = 0;
+    sii = 0;
+    for (int j = last; j >= last - 2 * h + 1; --j) {
+        sy = sy + values[j];
+        siy = siy + jy[j];
+        si += j;
+        sii += static_cast<std::int64_t>(j) * j;
+        if (j > last - h) continue;
+        sums.SI[j + h] = static_cast<float>(si);
+        sums.SY[j + h] = sy;
+        sums.SII[j + h] = static_cast<float>(sii);
+        sums.SIY[j + h] = siy;
     }
 }
 
