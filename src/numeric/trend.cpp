@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "numeric/numeric.h"
@@ -26,11 +27,12 @@ void EstimateTrend(const float* src, int first, int last, int period, float fact
         if (static_cast<float>(*tmpStep) > quarter) *tmpStep = RoundHalfEven(quarter);
     }
 
-    // Only the lines are read here, so the fits skip their residuals.
+    // Only the lines are read here, so the fits skip their residuals; the
+    // fits write every entry that is read.
     const std::size_t size = static_cast<std::size_t>(last) + 1;
-    std::vector<float> lines(2 * size);
-    float* A = lines.data();
-    float* B = lines.data() + size;
+    const std::unique_ptr<float[]> lines(new float[2 * size]);
+    float* A = lines.get();
+    float* B = lines.get() + size;
 
     const float window1Real = static_cast<float>(period) * factor;
     const int window1 = static_cast<int>(window1Real);
