@@ -5,6 +5,7 @@
 
 #include "bench_waveforms.h"
 #include "numeric/numeric.h"
+#include "numeric/sliding_fit_kernels.h"
 #include "picker/candidate_picker.h"
 
 namespace calfirst_bench {
@@ -24,6 +25,44 @@ void BM_FitSlidingLines52(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FitSlidingLines52);
+
+// The same fit on each instruction set (0 scalar, 1 SSE2, 2 AVX2), with and
+// without the residuals (the second argument).
+void BM_FitSlidingLinesWith(benchmark::State& state) {
+    const auto set = static_cast<KernelSet>(state.range(0));
+    if (!KernelSetAvailable(set)) {
+        state.SkipWithError("instruction set not available");
+        return;
+    }
+    const bool residuals = state.range(1) != 0;
+    const std::vector<float> frame = MakeFrame(Kind::kArrival);
+    std::vector<float> A(512), B(512), S(512);
+    std::vector<std::uint8_t> ok(512);
+    int voidNum = 0;
+    for (auto _ : state) {
+        if (residuals) {
+            FitSlidingLinesWith(set, frame.data(), 0, 511, 52, A.data(), B.data(), ok.data(),
+                                S.data(), &voidNum);
+        } else {
+            FitSlidingLinesNoResidualWith(set, frame.data(), 0, 511, 52, A.data(), B.data());
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FitSlidingLinesWith)
+    ->ArgNames({"set", "residuals"})
+    ->ArgsProduct({{0, 1, 2}, {1, 0}});
+
+void BM_CalEnvelopeCurve(benchmark::State& state) {
+    const std::vector<float> frame = MakeFrame(Kind::kArrival);
+    std::vector<float> upper(512), lower(512);
+    for (auto _ : state) {
+        int step = 6;
+        CalEnvelopeCurve(frame.data(), 0, 511, 26, &step, upper.data(), lower.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CalEnvelopeCurve);
 
 void BM_EstimateTrendFitTwice(benchmark::State& state) {
     const std::vector<float> frame = MakeFrame(Kind::kArrival);
