@@ -114,5 +114,63 @@ void BM_PickCandidates(benchmark::State& state) {
 }
 BENCHMARK(BM_PickCandidates);
 
+// The period, curves and fits of the arrival frame, as the driver hands
+// them on.
+struct FrontEnd {
+    FrontEnd() : frame(MakeFrame(Kind::kArrival)), a(512), b(512), s(512) {
+        int found = 0;
+        std::uint8_t valid[3];
+        float bi[3], bs[3], level[3], width[3];
+        int onset[3], peak[3];
+        picker.PickCandidates(frame.data(), 0, 511, 1, 26, &period, &found, valid, bi, bs, onset,
+                              level, peak, width);
+        std::vector<std::uint8_t> ok(512);
+        picker.ComputeErrorRatio(frame.data(), 0, 511, period, 2.0f, a.data(), b.data(),
+                                 ok.data(), s.data());
+        picker.FindCandidates(picker.errorRatio, picker.errorRatioStep, 0, 511, period, 1.5f,
+                              &count, ratioPeak, change);
+    }
+
+    std::vector<float> frame, a, b, s;
+    CandidatePicker picker;
+    int period = 0;
+    int count = 0;
+    int ratioPeak[3] = {};
+    int change[3] = {};
+};
+
+void BM_FindCandidates(benchmark::State& state) {
+    FrontEnd f;
+    for (auto _ : state) {
+        int count = 0, ratioPeak[3], change[3];
+        f.picker.FindCandidates(f.picker.errorRatio, f.picker.errorRatioStep, 0, 511, f.period,
+                                1.5f, &count, ratioPeak, change);
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_FindCandidates);
+
+// Validation and, for the accepted, refinement of every candidate found.
+void BM_ValidateAndRefine(benchmark::State& state) {
+    FrontEnd f;
+    for (auto _ : state) {
+        for (int p = 0; p < f.count; ++p) {
+            std::uint8_t valid = 0;
+            float bi = 0, bs = 0, level = 0, width = 0;
+            int onset = 0, peak = 0;
+            const bool passed = f.picker.ValidateCandidate(
+                f.frame.data(), 0, 511, f.period, 1, f.a.data(), f.b.data(), f.s.data(),
+                f.picker.errorRange, f.picker.errorRatio[f.ratioPeak[p]], &f.change[p], &valid,
+                &bi, &bs, &onset, &level, &peak, &width);
+            if (passed && valid == 1) {
+                f.picker.RefineCandidate(f.frame.data(), 0, 511, f.period, bi, bs, width, &onset,
+                                         &peak);
+            }
+            benchmark::DoNotOptimize(peak);
+        }
+    }
+}
+BENCHMARK(BM_ValidateAndRefine);
+
 }  // namespace
 }  // namespace calfirst_bench
