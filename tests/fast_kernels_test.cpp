@@ -157,15 +157,18 @@ TEST(FastKernels, SlidingFitMatchesScalarOnGeneratedInputs) {
     }
 }
 
-// The frame with the windows the analysis uses, and ranges around the
-// boundaries of the kernels' blocks and of exact index sums.
+// The frame with the windows the analysis uses, ranges around the
+// boundaries of the kernels' blocks and of exact index sums, and short
+// windows far from index 0, where cancellation leaves degenerate windows
+// among solved ones.
 TEST(FastKernels, SlidingFitMatchesScalarOnChosenGeometries) {
     const Case cases[] = {
         {0, 511, 52},  {0, 511, 26},  {0, 511, 30},  {0, 511, 62},   {0, 511, 64},
         {0, 511, 90},  {0, 511, 2},   {0, 511, 3},   {0, 511, 510},  {0, 3, 2},
         {0, 7, 6},     {0, 8, 6},     {5, 12, 2},    {0, 40, 16},    {0, 47, 16},
         {0, 48, 16},   {0, 49, 16},   {3, 70, 32},   {0, 4095, 4},   {0, 4095, 200},
-        {2896, 2899, 2}, {200000, 200300, 5}, {200000, 200300, 60}, {0, 1023, 64},
+        {2896, 2899, 2}, {2880, 2999, 2}, {10000, 10100, 6}, {200000, 200300, 5},
+        {200000, 200300, 60}, {0, 1023, 64},
     };
     const std::vector<KernelSet> sets = VectorSets();
     Xorshift32 rng(99u);
