@@ -3,6 +3,7 @@
 // and nothing is read outside the buffer.
 #include <cstdint>
 
+#include "mseed_reader.h"
 #include "text_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -35,13 +35,14 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-targets=(calfirst_fuzz seg2_reader_fuzz text_reader_fuzz)
+targets=(calfirst_fuzz seg2_reader_fuzz text_reader_fuzz mseed_reader_fuzz)
 declare -A target_flags=(
   [calfirst_fuzz]="-max_len=4098 -dict=$root/fuzz/calfirst.dict"
   [seg2_reader_fuzz]="-max_len=70000 -dict=$root/fuzz/seg2.dict"
   [text_reader_fuzz]="-max_len=16384"
+  [mseed_reader_fuzz]="-max_len=16384"
 )
-generators=(calfirst_seed_corpus calfirst_seg2_seeds)
+generators=(calfirst_seed_corpus calfirst_seg2_seeds calfirst_mseed_seeds)
 
 missing=()
 command -v clang++ >/dev/null || missing+=(clang)
@@ -49,6 +50,8 @@ command -v llvm-cov >/dev/null || missing+=(llvm)
 [ -n "$(find /usr/lib/llvm-* -name 'libclang_rt.fuzzer-x86_64.a' 2>/dev/null)" ] ||
   missing+=(libclang-rt-14-dev)
 command -v ninja >/dev/null || missing+=(ninja-build)
+command -v pkg-config >/dev/null || missing+=(pkg-config)
+pkg-config --exists mseed 2>/dev/null || missing+=(libmseed-dev)
 if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
@@ -78,6 +81,7 @@ rm -rf "$seeds"
 for t in "${targets[@]}"; do mkdir -p "$seeds/$t"; done
 "$build/fuzz/calfirst_seed_corpus" "$seeds/calfirst_fuzz"
 "$build/fuzz/calfirst_seg2_seeds" "$seeds/seg2_reader_fuzz"
+"$build/fuzz/calfirst_mseed_seeds" "$seeds/mseed_reader_fuzz"
 cp "$root"/samples/*.sg2 "$seeds/seg2_reader_fuzz/"
 cp "$root"/samples/*.csv "$seeds/text_reader_fuzz/"
 printf 'a;b\n1;-2\n3,5;4e2\n' >"$seeds/text_reader_fuzz/semicolons"

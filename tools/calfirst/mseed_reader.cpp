@@ -2,10 +2,14 @@
 
 #include <libmseed.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace calfirst_tool {
 namespace {
@@ -40,10 +44,209 @@ void QuietLibrary() {
     done = true;
 }
 
+// libmseed 2 trusts the header's sample count, data offset and blockette
+// lengths and reads as far as they say, so every record is checked against
+// its bytes here before libmseed sees it.
+constexpr std::size_t kFixedHeaderBytes = 48;
+constexpr int kShortestRecord = 7;  // 2^7 bytes, libmseed's MINRECLEN
+constexpr int kLongestRecord = 20;  // MAXRECLEN
+constexpr std::size_t kSteimFrameBytes = 64;
+constexpr std::size_t kBlockette2000Fields = 15;  // up to its opaque data
+
+// What libmseed's decoders read: so many bytes a sample, or for Steim
+// frames at most so many differences a 32-bit word.
+struct StoredSamples {
+    int encoding;
+    std::size_t sampleBytes;
+    std::size_t perSteimWord;
+};
+constexpr StoredSamples kEncodings[] = {
+    {DE_ASCII, 1, 0},       {DE_INT16, 2, 0},       {DE_INT32, 4, 0},  {DE_FLOAT32, 4, 0},
+    {DE_FLOAT64, 8, 0},     {DE_STEIM1, 0, 4},      {DE_STEIM2, 0, 7}, {DE_GEOSCOPE24, 3, 0},
+    {DE_GEOSCOPE163, 2, 0}, {DE_GEOSCOPE164, 2, 0}, {DE_CDSN, 2, 0},   {DE_SRO, 2, 0},
+    {DE_DWWSSN, 2, 0}};
+
+const StoredSamples* FindEncoding(int encoding) {
+    for (const StoredSamples& e : kEncodings) {
+        if (e.encoding == encoding) return &e;
+    }
+    return nullptr;
+}
+
+// Bytes msr_unpack copies from a blockette it knows: its whole structure,
+// which for several types is longer than the length ms_blktlen gives.
+std::size_t BytesCopied(std::uint16_t type, std::size_t length) {
+    std::size_t structure = 0;
+    switch (type) {
+        case 100: structure = sizeof(blkt_100_s); break;
+        case 200: structure = sizeof(blkt_200_s); break;
+        case 201: structure = sizeof(blkt_201_s); break;
+        case 300: structure = sizeof(blkt_300_s); break;
+        case 310: structure = sizeof(blkt_310_s); break;
+        case 320: structure = sizeof(blkt_320_s); break;
+        case 390: structure = sizeof(blkt_390_s); break;
+        case 395: structure = sizeof(blkt_395_s); break;
+        case 400: structure = sizeof(blkt_400_s); break;
+        case 405: structure = sizeof(blkt_405_s); break;
+        case 500: structure = sizeof(blkt_500_s); break;
+        case 1000: structure = sizeof(blkt_1000_s); break;
+        case 1001: structure = sizeof(blkt_1001_s); break;
+        default: break;
+    }
+    return std::max(length, 4 + structure);
+}
+
+// libmseed's header signature, on unsigned bytes.
+bool IsRecordHeader(const std::uint8_t* r) {
+    for (int i = 0; i < 6; ++i) {
+        if (!std::isdigit(r[i]) && r[i] != ' ' && r[i] != 0) return false;
+    }
+    return (r[6] == 'D' || r[6] == 'R' || r[6] == 'Q' || r[6] == 'M') && (r[7] == ' ' || r[7] == 0) &&
+           r[24] <= 23 && r[25] <= 59 && r[26] <= 60;
+}
+
+// 16-bit header fields in the order libmseed picks: the host's, unless the
+// start year and day make sense only swapped.
+class HeaderFields {
+public:
+    explicit HeaderFields(const std::uint8_t* record) : record_(record) {
+        swapped_ = !MS_ISVALIDYEARDAY(Host(20), Host(22));
+    }
+    std::uint16_t operator()(std::size_t at) const {
+        const std::uint16_t value = Host(at);
+        return swapped_ ? static_cast<std::uint16_t>(value >> 8 | value << 8) : value;
+    }
+    bool swapped() const { return swapped_; }
+
+private:
+    std::uint16_t Host(std::size_t at) const {
+        std::uint16_t value;
+        std::memcpy(&value, record_ + at, sizeof value);
+        return value;
+    }
+    const std::uint8_t* record_;
+    bool swapped_;
+};
+
+// The header fields that bound libmseed's reads, each checked.
+struct RecordLayout {
+    std::size_t length = 0;
+    int encoding = -1;
+    std::size_t samples = 0;
+    std::size_t dataOffset = 0;
+};
+
+// The record at byte `at`, with `left` bytes from there to the end of the
+// input. The blockettes are walked as libmseed's msr_unpack walks them, so
+// that each one it reads lies within the record.
+RecordLayout CheckRecord(const std::uint8_t* record, std::size_t left, std::size_t at) {
+    const auto refuse = [at](const std::string& what) {
+        return ReadError("byte " + std::to_string(at) + ": " + what);
+    };
+    if (left < kFixedHeaderBytes) {
+        throw refuse("record truncated, " + std::to_string(kFixedHeaderBytes - left) +
+                     " more bytes needed for its fixed header");
+    }
+    if (!IsRecordHeader(record)) throw refuse("not a miniSEED record header");
+    const HeaderFields field(record);
+    if (!MS_ISVALIDYEARDAY(field(20), field(22))) {
+        throw refuse("start year " + std::to_string(field(20)) + ", day " + std::to_string(field(22)) +
+                     " make sense in neither byte order");
+    }
+    RecordLayout layout;
+    layout.samples = field(30);
+    layout.dataOffset = field(44);
+
+    std::size_t limit = left;  // the record's length, once blockette 1000 gives it
+    std::size_t reach = 0;     // the furthest byte libmseed copies from a blockette
+    bool found = false;
+    for (std::size_t blockette = field(46); blockette != 0 && blockette < limit;) {
+        const auto where = [&] { return "blockette at byte " + std::to_string(at + blockette); };
+        if (blockette < kFixedHeaderBytes) throw refuse(where() + " lies in the fixed header");
+        if (blockette + 4 > limit) throw refuse(where() + " runs past the record");
+        const std::uint16_t type = field(blockette);
+        const std::uint16_t next = field(blockette + 2);
+        const auto named = [&] {
+            return "blockette " + std::to_string(type) + " at byte " + std::to_string(at + blockette);
+        };
+        // Blockette 2000 gives its own length, after the type and next fields.
+        if (type == 2000 && blockette + 6 > limit) throw refuse(named() + " runs past the record");
+        const std::size_t length =
+            ms_blktlen(type, reinterpret_cast<const char*>(record + blockette), field.swapped());
+        if (length == 0) {
+            // A type libmseed does not know: it reads no further, nor do we.
+            if (!found) throw refuse("no blockette 1000 before " + named() + ", whose length is unknown");
+            break;
+        }
+        if (type == 2000 && length < kBlockette2000Fields) {
+            throw refuse(named() + " is " + std::to_string(length) + " bytes, shorter than its own fields");
+        }
+        const std::size_t end = blockette + BytesCopied(type, length);
+        if (end > limit) throw refuse(named() + " runs past the record");
+        reach = std::max(reach, end);
+        if (type == 1000) {
+            if (found) throw refuse("second blockette 1000, at byte " + std::to_string(at + blockette));
+            found = true;
+            layout.encoding = record[blockette + 4];
+            const int exponent = record[blockette + 6];
+            if (exponent < kShortestRecord || exponent > kLongestRecord) {
+                throw refuse("record length 2^" + std::to_string(exponent) + " in " + named() +
+                             " is outside 2^7 to 2^20 bytes");
+            }
+            layout.length = std::size_t{1} << exponent;
+            if (layout.length > left) {
+                throw refuse("record truncated, " + std::to_string(layout.length - left) +
+                             " more bytes needed");
+            }
+            limit = layout.length;
+            if (reach > limit) {
+                throw refuse("the blockettes up to " + named() + " run past the record's " +
+                             std::to_string(limit) + " bytes");
+            }
+        }
+        if (next != 0 && next < blockette + length) throw refuse(named() + " is followed by one inside it");
+        blockette = next;
+    }
+    if (!found) throw refuse("no blockette 1000, so the record's length and encoding are unknown");
+
+    if (layout.samples == 0) return layout;  // nothing is decoded
+    if (layout.dataOffset < kFixedHeaderBytes || layout.dataOffset >= layout.length) {
+        throw refuse("data offset " + std::to_string(layout.dataOffset) + " lies outside the record's " +
+                     std::to_string(kFixedHeaderBytes) + " to " + std::to_string(layout.length) + " bytes");
+    }
+    const StoredSamples* stored = FindEncoding(layout.encoding);
+    if (!stored) throw refuse("encoding " + std::to_string(layout.encoding) + " is not one libmseed decodes");
+    const std::size_t room = layout.length - layout.dataOffset;
+    const std::string samples = std::to_string(layout.samples) + " samples";
+    if (stored->sampleBytes > 0) {
+        const std::size_t needed = layout.samples * stored->sampleBytes;
+        if (needed > room) {
+            throw refuse(samples + " of " + std::to_string(stored->sampleBytes) + " bytes need " +
+                         std::to_string(needed) + ", but the record holds " + std::to_string(room) +
+                         " after its data offset " + std::to_string(layout.dataOffset));
+        }
+    } else {
+        // The first frame spends two of its fifteen words on the first and last sample.
+        const std::size_t frames = room / kSteimFrameBytes;
+        const std::size_t most = frames == 0 ? 0 : (15 * frames - 2) * stored->perSteimWord;
+        if (layout.samples > most) {
+            throw refuse(samples + " cannot fit in the record's " + std::to_string(frames) +
+                         " Steim frames, which hold at most " + std::to_string(most));
+        }
+    }
+    return layout;
+}
+
+std::string LibraryError(int status) {
+    std::string what = ms_errorstr(status);
+    if (!LastDiagnostic().empty()) what += " (" + LastDiagnostic() + ")";
+    return what;
+}
+
 struct GroupDeleter {
     void operator()(MSTraceGroup* group) const { mst_freegroup(&group); }
 };
-// msr_parse fills the same record again and again.
+// msr_unpack fills the same record again and again.
 struct ParsedRecord {
     MSRecord* record = nullptr;
     ~ParsedRecord() { msr_free(&record); }
@@ -69,37 +272,59 @@ Trace ToTrace(const MSTrace& source, std::size_t index) {
 }  // namespace
 
 bool LooksLikeMiniSeed(const std::uint8_t* data, std::size_t size) {
-    if (size < 48) return false;
+    if (size < kFixedHeaderBytes) return false;
+    // ms_detect reads a blockette's type and next fields at any offset up to
+    // the buffer's length, so a short buffer gets zeros behind it. Offsets are
+    // 16-bit: past that it never reads beyond a longer one.
+    constexpr std::size_t reach = 0xffff + 4;
+    const char* bytes = reinterpret_cast<const char*>(data);
+    std::vector<char> padded;
+    if (size < reach) {
+        padded.assign(bytes, bytes + size);
+        padded.resize(size + 4, 0);
+        bytes = padded.data();
+    }
     const int length = size > INT_MAX ? INT_MAX : static_cast<int>(size);
     std::lock_guard<std::mutex> hold(LibraryLock());
     QuietLibrary();
-    return ms_detect(reinterpret_cast<const char*>(data), length) >= 0;
+    return ms_detect(bytes, length) >= 0;
 }
 
 std::vector<Trace> ReadMiniSeed(const std::uint8_t* data, std::size_t size) {
-    // The parser wants a writable buffer.
-    std::string buffer(reinterpret_cast<const char*>(data), size);
+    // libmseed wants a writable buffer; this one is exactly the input's size,
+    // so a sanitizer sees any read past the last record.
+    const char* bytes = reinterpret_cast<const char*>(data);
+    std::vector<char> buffer(bytes, bytes + size);
     std::lock_guard<std::mutex> hold(LibraryLock());
     QuietLibrary();
     std::unique_ptr<MSTraceGroup, GroupDeleter> group(mst_initgroup(nullptr));
     ParsedRecord parsed;
     std::size_t offset = 0;
     while (offset < size) {
+        const RecordLayout layout = CheckRecord(data + offset, size - offset, offset);
+        const auto refuse = [offset](const std::string& what) {
+            return ReadError("byte " + std::to_string(offset) + ": " + what);
+        };
+        char* record = buffer.data() + offset;
+        const int length = static_cast<int>(layout.length);
+        // The header alone first: the samples are decoded only if libmseed
+        // reads the same bounds (its UNPACK_* environment settings can differ).
         LastDiagnostic().clear();
-        const std::size_t left = size - offset;
-        const int length = left > INT_MAX ? INT_MAX : static_cast<int>(left);
-        const int status = msr_parse(&buffer[offset], length, &parsed.record, -1, 1, 0);
-        if (status != MS_NOERROR || !parsed.record || parsed.record->reclen <= 0) {
-            std::string what = status > 0 ? "record truncated, " + std::to_string(status) +
-                                                " more bytes needed"
-                                          : std::string(ms_errorstr(status));
-            if (!LastDiagnostic().empty()) what += " (" + LastDiagnostic() + ")";
-            throw ReadError("byte " + std::to_string(offset) + ": " + what);
+        int status = msr_unpack(record, length, &parsed.record, 0, 0);
+        if (status != MS_NOERROR) throw refuse(LibraryError(status));
+        const MSRecord& header = *parsed.record;
+        if (header.reclen != length || static_cast<std::uint8_t>(header.encoding) != layout.encoding ||
+            header.samplecnt != static_cast<std::int64_t>(layout.samples) || !header.fsdh ||
+            header.fsdh->data_offset != layout.dataOffset) {
+            throw refuse("libmseed reads the record's length, encoding or sample count differently");
         }
+        LastDiagnostic().clear();
+        status = msr_unpack(record, length, &parsed.record, 1, 0);
+        if (status != MS_NOERROR) throw refuse(LibraryError(status));
         if (!mst_addmsrtogroup(group.get(), parsed.record, 0, -1.0, -1.0)) {
-            throw ReadError("byte " + std::to_string(offset) + ": record could not join a trace");
+            throw refuse("record could not join a trace");
         }
-        offset += static_cast<std::size_t>(parsed.record->reclen);
+        offset += layout.length;
     }
     std::vector<Trace> traces;
     for (const MSTrace* trace = group->traces; trace; trace = trace->next) {

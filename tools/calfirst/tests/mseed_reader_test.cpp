@@ -2,7 +2,9 @@
 
 #include <libmseed.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "mseed_reader.h"
 
@@ -19,6 +21,7 @@ std::vector<std::uint8_t> Pack(std::vector<std::int32_t> samples, std::int8_t en
                                hptime_t start) {
     std::vector<std::uint8_t> out;
     std::vector<float> floats(samples.begin(), samples.end());
+    std::vector<double> doubles(samples.begin(), samples.end());
     MSRecord* record = msr_init(nullptr);
     std::strcpy(record->network, "XX");
     std::strcpy(record->station, station);
@@ -33,6 +36,9 @@ std::vector<std::uint8_t> Pack(std::vector<std::int32_t> samples, std::int8_t en
     if (encoding == DE_FLOAT32) {
         record->datasamples = floats.data();
         record->sampletype = 'f';
+    } else if (encoding == DE_FLOAT64) {
+        record->datasamples = doubles.data();
+        record->sampletype = 'd';
     } else {
         record->datasamples = samples.data();
         record->sampletype = 'i';
@@ -48,6 +54,15 @@ std::vector<std::int32_t> Ramp(int count) {
     std::vector<std::int32_t> samples(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) samples[static_cast<std::size_t>(i)] = (i % 37) * 900 - 16000 + i;
     return samples;
+}
+
+std::string ErrorOf(const std::vector<std::uint8_t>& bytes) {
+    try {
+        ReadMiniSeed(bytes.data(), bytes.size());
+    } catch (const ReadError& e) {
+        return e.what();
+    }
+    return "no error";
 }
 
 TEST(MiniSeedReader, CompressedAndPlainRecordsReadBack) {
@@ -75,21 +90,109 @@ TEST(MiniSeedReader, EachStreamIsATrace) {
 
 TEST(MiniSeedReader, DamageNamesTheRecordOffset) {
     const std::vector<std::uint8_t> good = Pack(Ramp(1500), DE_STEIM2, "ABC", MS_EPOCH2HPTIME(1000000000));
-    const auto error = [](const std::vector<std::uint8_t>& bytes) -> std::string {
-        try {
-            ReadMiniSeed(bytes.data(), bytes.size());
-        } catch (const ReadError& e) {
-            return e.what();
-        }
-        return "no error";
-    };
     ASSERT_GT(good.size(), 1024u);
     const std::vector<std::uint8_t> truncated(good.begin(), good.end() - 100);
     const std::string lastRecord = "byte " + std::to_string(good.size() - 512) + ": record truncated";
-    EXPECT_EQ(error(truncated).rfind(lastRecord, 0), 0u) << error(truncated);
+    EXPECT_EQ(ErrorOf(truncated).rfind(lastRecord, 0), 0u) << ErrorOf(truncated);
     std::vector<std::uint8_t> garbage = good;
     std::fill(garbage.begin() + 512, garbage.begin() + 520, 'x');
-    EXPECT_EQ(error(garbage).rfind("byte 512: ", 0), 0u) << error(garbage);
+    EXPECT_EQ(ErrorOf(garbage).rfind("byte 512: ", 0), 0u) << ErrorOf(garbage);
+}
+
+// Pack writes big-endian headers.
+void Put16(std::vector<std::uint8_t>& bytes, std::size_t at, unsigned value) {
+    bytes[at] = static_cast<std::uint8_t>(value >> 8);
+    bytes[at + 1] = static_cast<std::uint8_t>(value);
+}
+
+// A good record, then a damaged one that ends the buffer, so that any read
+// past the damaged record leaves the allocation. Pack's layout: sample count
+// at 30, data offset at 44 (56, or 64 for Steim frames), first blockette at
+// 46; blockette 1000 at 48 (next at 50, encoding at 52, length exponent at 54).
+TEST(MiniSeedReader, HeadersThatOverstateTheRecordAreRefused) {
+    struct Case {
+        const char* name;
+        std::int8_t encoding;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"int16 count past the record", DE_INT16, [](auto& r) { Put16(r, 30, 229); }, "229 samples"},
+        {"int32 count past the record", DE_INT32, [](auto& r) { Put16(r, 30, 115); }, "115 samples"},
+        {"float64 count past the record", DE_FLOAT64, [](auto& r) { Put16(r, 30, 58); }, "58 samples"},
+        {"steim1 count past its frames", DE_STEIM1, [](auto& r) { Put16(r, 30, 413); }, "413 samples"},
+        {"steim2 count past its frames", DE_STEIM2, [](auto& r) { Put16(r, 30, 722); }, "722 samples"},
+        {"data offset at the record's end", DE_INT32, [](auto& r) { Put16(r, 44, 512); }, "data offset 512"},
+        {"data offset in the fixed header", DE_INT32, [](auto& r) { Put16(r, 44, 20); }, "data offset 20"},
+        {"record length shift past 32 bits", DE_INT32, [](auto& r) { r[54] = 167; }, "record length 2^167"},
+        {"record longer than the file", DE_INT32, [](auto& r) { r[54] = 10; },
+         "record truncated, 512 more bytes needed"},
+        {"encoding libmseed does not decode", DE_INT32, [](auto& r) { r[52] = 2; }, "encoding 2"},
+        {"no blockette 1000", DE_INT32, [](auto& r) { Put16(r, 46, 0); }, "no blockette 1000"},
+        {"blockette header across the record's end", DE_INT32, [](auto& r) { Put16(r, 50, 510); },
+         "blockette at byte 1022"},
+        {"blockette 1000 cut off by the end of the input", DE_INT32,
+         [](auto& r) {
+             Put16(r, 46, 508);
+             Put16(r, 508, 1000);
+             Put16(r, 510, 0);
+         },
+         "blockette 1000 at byte 1020 runs past the record"},
+        {"blockette 2000 shorter than its own fields", DE_INT32,
+         [](auto& r) {
+             Put16(r, 50, 56);
+             Put16(r, 56, 2000);
+             Put16(r, 58, 0);
+             Put16(r, 60, 2);  // libmseed would copy 2 - 4 bytes, as unsigned
+         },
+         "blockette 2000 at byte 568"},
+        {"blockette 500 in the record's last bytes", DE_INT32,
+         [](auto& r) {
+             Put16(r, 50, 504);
+             Put16(r, 504, 500);  // libmseed gives it 8 bytes but copies 200
+             Put16(r, 506, 0);
+         },
+         "blockette 500 at byte 1016"},
+        {"second blockette 1000", DE_INT32,
+         [](auto& r) {
+             Put16(r, 50, 56);
+             std::copy(r.begin() + 48, r.begin() + 56, r.begin() + 56);
+             Put16(r, 58, 0);
+             r[62] = 12;  // its record length would win inside libmseed
+         },
+         "second blockette 1000"},
+    };
+    const std::vector<std::uint8_t> first = Pack(Ramp(100), DE_STEIM2, "ONE", MS_EPOCH2HPTIME(1000000000));
+    ASSERT_EQ(first.size(), 512u);
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> record = Pack(Ramp(20), c.encoding, "TWO", MS_EPOCH2HPTIME(1000000000));
+        ASSERT_EQ(record.size(), 512u) << c.name;
+        c.damage(record);
+        std::vector<std::uint8_t> bytes(first.size() + record.size());  // no spare capacity
+        std::copy(record.begin(), record.end(), std::copy(first.begin(), first.end(), bytes.begin()));
+        const std::string error = ErrorOf(bytes);
+        EXPECT_EQ(error.rfind("byte 512: ", 0), 0u) << c.name << ": " << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+TEST(MiniSeedReader, CountThatJustFitsIsRead) {
+    // 456 bytes of data after the 56-byte header: 114 int32 samples.
+    std::vector<std::uint8_t> record = Pack(Ramp(20), DE_INT32, "ONE", MS_EPOCH2HPTIME(1000000000));
+    Put16(record, 30, 114);
+    const std::vector<Trace> traces = ReadMiniSeed(record.data(), record.size());
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[0].samples.size(), 114u);
+    EXPECT_EQ(traces[0].samples[19], Ramp(20)[19]);
+}
+
+TEST(MiniSeedReader, DetectionReadsNothingPastTheBuffer) {
+    // The fixed header alone, its first blockette said to start where the buffer ends.
+    const std::vector<std::uint8_t> record = Pack(Ramp(20), DE_INT32, "ONE", MS_EPOCH2HPTIME(1000000000));
+    std::vector<std::uint8_t> header(record.begin(), record.begin() + 48);
+    Put16(header, 46, 48);
+    EXPECT_TRUE(LooksLikeMiniSeed(header.data(), header.size()));
+    EXPECT_EQ(ErrorOf(header).rfind("byte 0: no blockette 1000", 0), 0u) << ErrorOf(header);
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+// Writes the seed corpus of the miniSEED reader fuzz target, packed by
+// libmseed itself: every encoding the reader takes, both byte orders, two
+// record lengths, and files of several records that join, leave a gap or
+// change stream. Deterministic.
+//
+// Usage: calfirst_mseed_seeds OUTPUT_DIR
+#include <libmseed.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Collect(char* record, int length, void* out) {
+    Bytes* bytes = static_cast<Bytes*>(out);
+    bytes->insert(bytes->end(), record, record + length);
+}
+
+// One stream of n samples from the given start, appended to out as records.
+void Pack(Bytes& out, const char* station, double startSeconds, int n, std::int8_t encoding,
+          std::int8_t byteOrder, int recordLength) {
+    std::vector<std::int32_t> ints(n);
+    std::vector<float> floats(n);
+    std::vector<double> doubles(n);
+    for (int i = 0; i < n; ++i) {
+        doubles[i] = std::round(3000.0 * std::sin(0.24 * i) * (i > n / 3));
+        ints[i] = static_cast<std::int32_t>(doubles[i]);
+        floats[i] = static_cast<float>(doubles[i]);
+    }
+    MSRecord* msr = msr_init(nullptr);
+    std::strcpy(msr->network, "XX");
+    std::strcpy(msr->station, station);
+    std::strcpy(msr->location, "00");
+    std::strcpy(msr->channel, "HHZ");
+    msr->dataquality = 'D';
+    msr->starttime = ms_time2hptime(2024, 1, 0, 0, 0, 0) +
+                     static_cast<hptime_t>(startSeconds * HPTMODULUS);
+    msr->samprate = 4000.0;
+    msr->reclen = recordLength;
+    msr->encoding = encoding;
+    msr->byteorder = byteOrder;
+    msr->numsamples = n;
+    if (encoding == DE_FLOAT32) {
+        msr->datasamples = floats.data();
+        msr->sampletype = 'f';
+    } else if (encoding == DE_FLOAT64) {
+        msr->datasamples = doubles.data();
+        msr->sampletype = 'd';
+    } else {
+        msr->datasamples = ints.data();
+        msr->sampletype = 'i';
+    }
+    std::int64_t packed = 0;
+    msr_pack(msr, Collect, &out, &packed, 1, 0);
+    msr->datasamples = nullptr;  // not libmseed's to free
+    msr_free(&msr);
+}
+
+bool Write(const std::string& dir, const std::string& name, const Bytes& b) {
+    std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+    if (!f) return false;
+    const bool ok = !b.empty() && std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const struct {
+        const char* name;
+        std::int8_t encoding;
+    } encodings[] = {{"int16", DE_INT16},     {"int32", DE_INT32},   {"float32", DE_FLOAT32},
+                     {"float64", DE_FLOAT64}, {"steim1", DE_STEIM1}, {"steim2", DE_STEIM2}};
+    bool ok = true;
+    for (const auto& e : encodings) {
+        for (std::int8_t order : {0, 1}) {
+            Bytes b;
+            Pack(b, "ONE", 0.0, 300, e.encoding, order, 512);
+            ok &= Write(dir, std::string(e.name) + (order ? "_be" : "_le"), b);
+        }
+    }
+    Bytes joined, gap, streams, large;
+    Pack(joined, "ONE", 0.0, 2000, DE_STEIM2, 1, 512);  // several records, one trace
+    ok &= Write(dir, "steim2_joined", joined);
+    Pack(gap, "ONE", 0.0, 200, DE_INT32, 1, 512);
+    Pack(gap, "ONE", 1.0, 200, DE_INT32, 1, 512);
+    ok &= Write(dir, "int32_gap", gap);
+    Pack(streams, "ONE", 0.0, 200, DE_STEIM1, 1, 512);
+    Pack(streams, "TWO", 0.0, 200, DE_STEIM1, 1, 512);
+    ok &= Write(dir, "steim1_two_streams", streams);
+    Pack(large, "ONE", 0.0, 1500, DE_INT16, 1, 4096);
+    ok &= Write(dir, "int16_reclen4096", large);
+    if (!ok) {
+        std::fprintf(stderr, "cannot write the seeds to %s\n", dir.c_str());
+        return 1;
+    }
+    return 0;
+}
