@@ -16,7 +16,7 @@ int FitLine(const float* values, int first, int last, ResidualKind kind, float* 
         const float fi = static_cast<float>(i);
         Si = Si + fi;
         Sy = Sy + values[i];
-        Sii = Sii + static_cast<float>(i * i);
+        Sii = Sii + IndexSquare(i);
         const float iy = fi * values[i];
         Siy = Siy + iy;
     }

@@ -25,6 +25,10 @@ bool IsZeroPointPresent(float z);
 
 int RoundHalfEven(float x);
 
+// i*i of an index for the line-fit sums: the integer product, formed wide
+// enough that no index overflows it, then rounded to float.
+inline float IndexSquare(int i) { return static_cast<float>(static_cast<std::int64_t>(i) * i); }
+
 // Least-squares line y = A + B*i over [first, last]. Returns 1, or -1 with a
 // zero line when degenerate. S is written only for kResidualRms on success.
 int FitLine(const float* values, int first, int last, ResidualKind kind, float* A, float* B,

@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "numeric/numeric.h"
 #include "numeric/sliding_fit_kernels.h"
 
 namespace calfirst {
@@ -19,7 +20,7 @@ struct RunningSums {
     void Add(const float* values, int j) {
         SI = SI + static_cast<float>(j);
         SY = SY + values[j];
-        SII = SII + static_cast<float>(j * j);
+        SII = SII + IndexSquare(j);
         const float jy = static_cast<float>(j) * values[j];
         SIY = SIY + jy;
     }
@@ -62,7 +63,7 @@ void FillWindowSumsInOrder(const float* values, int first, int last, int h,
     const int in0 = first + 2 * h;
     sums.SI[c] = sums.SI[c - 1] + static_cast<float>(in0);
     sums.SY[c] = sums.SY[c - 1] + values[in0];
-    sums.SII[c] = sums.SII[c - 1] + static_cast<float>(in0 * in0);
+    sums.SII[c] = sums.SII[c - 1] + IndexSquare(in0);
     const float in0y = static_cast<float>(in0) * values[in0];
     sums.SIY[c] = sums.SIY[c - 1] + in0y;
 
@@ -73,8 +74,8 @@ void FillWindowSumsInOrder(const float* values, int first, int last, int h,
         sums.SI[k] = si + static_cast<float>(in);
         const float sy = sums.SY[k - 1] - values[out];
         sums.SY[k] = sy + values[in];
-        const float sii = sums.SII[k - 1] - static_cast<float>(out * out);
-        sums.SII[k] = sii + static_cast<float>(in * in);
+        const float sii = sums.SII[k - 1] - IndexSquare(out);
+        sums.SII[k] = sii + IndexSquare(in);
         const float outY = static_cast<float>(out) * values[out];
         const float inY = static_cast<float>(in) * values[in];
         const float siy = sums.SIY[k - 1] - outY;
