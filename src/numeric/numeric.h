@@ -25,9 +25,12 @@ bool IsZeroPointPresent(float z);
 
 int RoundHalfEven(float x);
 
-// i*i of an index for the line-fit sums: the integer product, formed wide
-// enough that no index overflows it, then rounded to float.
-inline float IndexSquare(int i) { return static_cast<float>(static_cast<std::int64_t>(i) * i); }
+// i*i of an index for the line-fit sums, rounded to float. Formed in double,
+// which holds it exactly for every index that a 32-bit product would (and
+// needs no x87 conversion on 32-bit x86), without that product's overflow.
+inline float IndexSquare(int i) {
+    return static_cast<float>(static_cast<double>(i) * static_cast<double>(i));
+}
 
 // Least-squares line y = A + B*i over [first, last]. Returns 1, or -1 with a
 // zero line when degenerate. S is written only for kResidualRms on success.

@@ -103,16 +103,16 @@ void FillWindowSums(const float* values, int first, int last, int h, float* jy,
         si += j;
         sii += static_cast<std::int64_t>(j) * j;
         if (j < first + h) continue;
-        sums.SI[j - h] = static_cast<float>(si);
+        sums.SI[j - h] = static_cast<float>(static_cast<std::int32_t>(si));
         sums.SY[j - h] = sy;
-        sums.SII[j - h] = static_cast<float>(sii);
+        sums.SII[j - h] = static_cast<float>(static_cast<std::int32_t>(sii));
         sums.SIY[j - h] = siy;
     }
 
     // A centred window sums to W * k and W * k * k + 2 * (1 + 4 + ... + h * h);
     // every term is an integer below 2^24, so float arithmetic is exact.
     const float W = static_cast<float>(2 * h + 1);
-    const float C = static_cast<float>(2 * SumOfSquaresTo(h));
+    const float C = static_cast<float>(static_cast<std::int32_t>(2 * SumOfSquaresTo(h)));
     const float hf = static_cast<float>(h);
     for (int k = first + h + 1; k <= last - h; ++k) {
         const int out = k - h - 1;
@@ -141,9 +141,9 @@ void FillWindowSums(const float* values, int first, int last, int h, float* jy,
         si += j;
         sii += static_cast<std::int64_t>(j) * j;
         if (j > last - h) continue;
-        sums.SI[j + h] = static_cast<float>(si);
+        sums.SI[j + h] = static_cast<float>(static_cast<std::int32_t>(si));
         sums.SY[j + h] = sy;
-        sums.SII[j + h] = static_cast<float>(sii);
+        sums.SII[j + h] = static_cast<float>(static_cast<std::int32_t>(sii));
         sums.SIY[j + h] = siy;
     }
 }
