@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "seed_file.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -62,11 +64,9 @@ void Pack(Bytes& out, const char* station, double startSeconds, int n, std::int8
     msr_free(&msr);
 }
 
+// An empty record means packing failed.
 bool Write(const std::string& dir, const std::string& name, const Bytes& b) {
-    std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
-    if (!f) return false;
-    const bool ok = !b.empty() && std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return std::fclose(f) == 0 && ok;
+    return !b.empty() && calfirst_fuzz::WriteSeedFile(dir, name, b);
 }
 
 }  // namespace

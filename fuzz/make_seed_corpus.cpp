@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "seed_file.h"
 #include "synthetic_waveform.h"
 
 namespace {
@@ -23,11 +24,7 @@ using Waveform = std::vector<std::int16_t>;
 
 bool Write(const std::string& dir, const std::string& name, CountMode mode, int v,
            const Waveform& w) {
-    const std::vector<std::uint8_t> bytes = EncodeFuzzInput(mode, v, w);
-    std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return calfirst_fuzz::WriteSeedFile(dir, name, EncodeFuzzInput(mode, v, w));
 }
 
 bool WriteAsGiven(const std::string& dir, const std::string& name, const Waveform& w) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "seed_file.h"
+
 namespace {
 
 struct TraceSpec {
@@ -104,13 +106,6 @@ std::vector<std::uint8_t> Seg2(bool bigEndian, const std::string& terminator,
     return w.bytes;
 }
 
-bool Write(const std::string& dir, const std::string& name, const std::vector<std::uint8_t>& b) {
-    std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,17 +120,17 @@ int main(int argc, char** argv) {
     for (bool big : {false, true}) {
         const std::string order = big ? "_be" : "_le";
         for (std::uint8_t format : {1, 2, 4, 5}) {
-            ok &= Write(dir, "format" + std::to_string(format) + order,
+            ok &= calfirst_fuzz::WriteSeedFile(dir, "format" + std::to_string(format) + order,
                         Seg2(big, std::string(1, '\0'), {"ACQUISITION_DATE 01/JAN/2024"},
                              {{format, 64, keywords}}));
         }
-        ok &= Write(dir, "three_traces" + order,
+        ok &= calfirst_fuzz::WriteSeedFile(dir, "three_traces" + order,
                     Seg2(big, std::string(1, '\0'), {"SAMPLE_INTERVAL 0.001"},
                          {{1, 40, {}}, {2, 20, {"DELAY 0.5"}}, {4, 30, keywords}}));
-        ok &= Write(dir, "crlf_terminator" + order,
+        ok &= calfirst_fuzz::WriteSeedFile(dir, "crlf_terminator" + order,
                     Seg2(big, "\r\n", keywords, {{1, 32, {"SAMPLE_INTERVAL 1e-4"}}}));
-        ok &= Write(dir, "no_strings" + order, Seg2(big, "", {}, {{1, 16, {}}}));
-        ok &= Write(dir, "empty_trace" + order, Seg2(big, std::string(1, '\0'), {}, {{4, 0, {}}}));
+        ok &= calfirst_fuzz::WriteSeedFile(dir, "no_strings" + order, Seg2(big, "", {}, {{1, 16, {}}}));
+        ok &= calfirst_fuzz::WriteSeedFile(dir, "empty_trace" + order, Seg2(big, std::string(1, '\0'), {}, {{4, 0, {}}}));
     }
     if (!ok) {
         std::fprintf(stderr, "cannot write the seeds to %s\n", dir.c_str());
