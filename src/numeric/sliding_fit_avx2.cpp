@@ -147,6 +147,7 @@ CALFIRST_AVX2 void EdgeBlock(const float* values, int first, int last, int h, in
         const __m256 n = _mm256_add_ps(_mm256_sub_ps(hiv[g], lov[g]), _mm256_set1_ps(1.0f));
         _mm256_store_ps(s + g * kLanes, acc[g].RootMean(n));
     }
+    // cppcheck-suppress uninitvar ; written by the vector stores above
     for (int l = 0; l < count; ++l) S[k0 + l] = s[l];
 }
 

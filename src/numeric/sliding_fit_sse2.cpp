@@ -137,6 +137,7 @@ void EdgeBlock(const float* values, int first, int last, int h, int k0, int kEnd
         const __m128 n = _mm_add_ps(_mm_sub_ps(hiv[g], lov[g]), _mm_set1_ps(1.0f));
         _mm_store_ps(s + g * kLanes, acc[g].RootMean(n));
     }
+    // cppcheck-suppress uninitvar ; written by the vector stores above
     for (int l = 0; l < count; ++l) S[k0 + l] = s[l];
 }
 

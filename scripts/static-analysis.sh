@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# cppcheck over the library, the tool and the host programs; any finding fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if ! command -v cppcheck >/dev/null; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "cppcheck is missing: apt-get install -y cppcheck" >&2
+    exit 1
+  fi
+  apt-get update -qq && apt-get install -y -qq cppcheck >/dev/null
+fi
+cppcheck --quiet --enable=warning,performance,portability --std=c++17 --inline-suppr \
+  --error-exitcode=1 -I include -I src -I tools/calfirst -i tools/calfirst/tests \
+  src tools/calfirst tools/win_host tools/wavegen
+echo "cppcheck: no findings"
