@@ -69,6 +69,18 @@ check_module32() {
   echo "$dll: cdecl entry; no x87 arithmetic in the analysis"
 }
 
+# The AVX2 kernels are in the module, and no vector move in it demands an
+# aligned address: GCC may spill 32-byte registers to a stack that Windows
+# aligns to 16 bytes only.
+check_vector_moves() {
+  local objdump=$1 dll=$2 listing aligned
+  listing=$("$objdump" -d --no-show-raw-insn "$dll")
+  grep -q 'ymm' <<<"$listing" || fail "$dll: no AVX2 code"
+  aligned=$(awk '$2 ~ /^v?mov(aps|apd|dqa)/ { print $2 }' <<<"$listing" | sort -u | tr '\n' ' ')
+  [ -z "$aligned" ] || fail "$dll: aligned vector moves: $aligned"
+  echo "$dll: AVX2 kernels; no aligned vector move"
+}
+
 start=$SECONDS
 install_missing
 
@@ -101,6 +113,10 @@ check_module i686-w64-mingw32-objdump build/win32/ZUXCalFirstDLL.dll
 check_module i686-w64-mingw32-objdump build/win32-debug/ZUXCalFirstDLLd.dll
 check_module x86_64-w64-mingw32-objdump build/win64/ZUXCalFirstDLL.dll
 check_module x86_64-w64-mingw32-objdump build/win64-debug/ZUXCalFirstDLLd.dll
+check_vector_moves i686-w64-mingw32-objdump build/win32/ZUXCalFirstDLL.dll
+check_vector_moves i686-w64-mingw32-objdump build/win32-debug/ZUXCalFirstDLLd.dll
+check_vector_moves x86_64-w64-mingw32-objdump build/win64/ZUXCalFirstDLL.dll
+check_vector_moves x86_64-w64-mingw32-objdump build/win64-debug/ZUXCalFirstDLLd.dll
 check_module32 build/win32/ZUXCalFirstDLL.dll
 check_module32 build/win32-debug/ZUXCalFirstDLLd.dll
 

@@ -10,8 +10,10 @@
 #define CALFIRST_HAVE_SSE2 1
 #endif
 // GCC does not align the stack for spilled 32-byte registers on Windows
-// (its bug 54412), so AVX2 code is built only elsewhere.
-#if defined(CALFIRST_HAVE_SSE2) && defined(__GNUC__) && !defined(_WIN32)
+// (its bug 54412), so AVX2 code is built there only when the build has the
+// assembler write every aligned vector move as an unaligned one.
+#if defined(CALFIRST_HAVE_SSE2) && defined(__GNUC__) && \
+    (!defined(_WIN32) || defined(CALFIRST_UNALIGNED_VECTOR_MOVES))
 #define CALFIRST_HAVE_AVX2 1
 #endif
 
