@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,14 +68,8 @@ bool Write(const std::string& dir, const std::string& name, const Bytes& b) {
     return !b.empty() && calfirst_fuzz::WriteSeedFile(dir, name, b);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+// Every seed into dir; false when one could not be written.
+bool WriteSeeds(const std::string& dir) {
     const struct {
         const char* name;
         std::int8_t encoding;
@@ -101,9 +94,9 @@ int main(int argc, char** argv) {
     ok &= Write(dir, "steim1_two_streams", streams);
     Pack(large, "ONE", 0.0, 1500, DE_INT16, 1, 4096);
     ok &= Write(dir, "int16_reclen4096", large);
-    if (!ok) {
-        std::fprintf(stderr, "cannot write the seeds to %s\n", dir.c_str());
-        return 1;
-    }
-    return 0;
+    return ok;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return calfirst_fuzz::RunSeedWriter(argc, argv, WriteSeeds); }

@@ -5,7 +5,6 @@
 //
 // Usage: calfirst_seed_corpus OUTPUT_DIR
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,14 +52,8 @@ Waveform Noise(int length, double peakToPeak, std::uint32_t seed) {
     return w;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+// Every seed into dir; false when one could not be written.
+bool WriteSeeds(const std::string& dir) {
     bool ok = true;
 
     // Arrivals at every length where the frame or the stride changes.
@@ -134,9 +127,9 @@ int main(int argc, char** argv) {
     ok &= WriteAsGiven(dir, "noise_small", Noise(512, 4, 11));
     ok &= WriteAsGiven(dir, "noise_n2048", Noise(2048, 20000, 13));
 
-    if (!ok) {
-        std::fprintf(stderr, "cannot write the seed corpus to %s\n", dir.c_str());
-        return 1;
-    }
-    return 0;
+    return ok;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return calfirst_fuzz::RunSeedWriter(argc, argv, WriteSeeds); }

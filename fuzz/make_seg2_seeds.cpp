@@ -5,7 +5,6 @@
 // Usage: calfirst_seg2_seeds OUTPUT_DIR
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -106,14 +105,8 @@ std::vector<std::uint8_t> Seg2(bool bigEndian, const std::string& terminator,
     return w.bytes;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+// Every seed into dir; false when one could not be written.
+bool WriteSeeds(const std::string& dir) {
     const std::vector<std::string> keywords = {"SAMPLE_INTERVAL 0.00025", "DELAY -0.01",
                                                "DESCALING_FACTOR 0.5"};
     bool ok = true;
@@ -132,9 +125,9 @@ int main(int argc, char** argv) {
         ok &= calfirst_fuzz::WriteSeedFile(dir, "no_strings" + order, Seg2(big, "", {}, {{1, 16, {}}}));
         ok &= calfirst_fuzz::WriteSeedFile(dir, "empty_trace" + order, Seg2(big, std::string(1, '\0'), {}, {{4, 0, {}}}));
     }
-    if (!ok) {
-        std::fprintf(stderr, "cannot write the seeds to %s\n", dir.c_str());
-        return 1;
-    }
-    return 0;
+    return ok;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return calfirst_fuzz::RunSeedWriter(argc, argv, WriteSeeds); }
