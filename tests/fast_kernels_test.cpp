@@ -9,24 +9,18 @@
 
 #include "numeric/numeric.h"
 #include "numeric/sliding_fit_kernels.h"
+#include "support/sliding_fit_outputs.h"
 #include "support/synthetic_waveform.h"
 
 namespace calfirst {
 namespace {
 
+using calfirst_testing::kFlagSentinel;
+using calfirst_testing::kSentinel;
 using calfirst_testing::Xorshift32;
 
-constexpr float kSentinel = -77.0f;
-constexpr std::uint8_t kFlagSentinel = 9;
-
-struct Fit {
-    explicit Fit(int size)
-        : A(size + 1, kSentinel), B(size + 1, kSentinel), S(size + 1, kSentinel),
-          CalOk(size + 1, kFlagSentinel) {}
-
-    std::vector<float> A, B, S;
-    std::vector<std::uint8_t> CalOk;
-    int VoidNum = -1;
+struct Fit : calfirst_testing::SlidingFitOutputs {
+    using SlidingFitOutputs::SlidingFitOutputs;
     int status = 0;
 };
 

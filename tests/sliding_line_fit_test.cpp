@@ -5,29 +5,22 @@
 #include <vector>
 
 #include "numeric/numeric.h"
+#include "support/sliding_fit_outputs.h"
 #include "support/synthetic_waveform.h"
 
 namespace calfirst {
 namespace {
 
-constexpr float kSentinel = -77.0f;
-constexpr std::uint8_t kFlagSentinel = 9;
+using calfirst_testing::kFlagSentinel;
+using calfirst_testing::kSentinel;
 
-// Output arrays one entry larger than needed, prefilled so that writes
-// outside [first, last] show.
-struct SlidingFit {
-    explicit SlidingFit(int size)
-        : A(size + 1, kSentinel), B(size + 1, kSentinel), S(size + 1, kSentinel),
-          CalOk(size + 1, kFlagSentinel) {}
+struct SlidingFit : calfirst_testing::SlidingFitOutputs {
+    using SlidingFitOutputs::SlidingFitOutputs;
 
     int Run(const std::vector<float>& values, int first, int last, int window) {
         return FitSlidingLines(values.data(), first, last, window, A.data(), B.data(),
                                CalOk.data(), S.data(), &VoidNum);
     }
-
-    std::vector<float> A, B, S;
-    std::vector<std::uint8_t> CalOk;
-    int VoidNum = -1;
 };
 
 std::vector<float> Line(int size, float a, float b) {
