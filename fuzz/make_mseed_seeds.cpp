@@ -8,59 +8,32 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "mseed_builder.h"
 #include "seed_file.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Collect(char* record, int length, void* out) {
-    Bytes* bytes = static_cast<Bytes*>(out);
-    bytes->insert(bytes->end(), record, record + length);
-}
-
 // One stream of n samples from the given start, appended to out as records.
 void Pack(Bytes& out, const char* station, double startSeconds, int n, std::int8_t encoding,
           std::int8_t byteOrder, int recordLength) {
-    std::vector<std::int32_t> ints(n);
-    std::vector<float> floats(n);
-    std::vector<double> doubles(n);
-    for (int i = 0; i < n; ++i) {
-        doubles[i] = std::round(3000.0 * std::sin(0.24 * i) * (i > n / 3));
-        ints[i] = static_cast<std::int32_t>(doubles[i]);
-        floats[i] = static_cast<float>(doubles[i]);
-    }
-    MSRecord* msr = msr_init(nullptr);
-    std::strcpy(msr->network, "XX");
-    std::strcpy(msr->station, station);
-    std::strcpy(msr->location, "00");
-    std::strcpy(msr->channel, "HHZ");
-    msr->dataquality = 'D';
-    msr->starttime = ms_time2hptime(2024, 1, 0, 0, 0, 0) +
-                     static_cast<hptime_t>(startSeconds * HPTMODULUS);
-    msr->samprate = 4000.0;
-    msr->reclen = recordLength;
-    msr->encoding = encoding;
-    msr->byteorder = byteOrder;
-    msr->numsamples = n;
-    if (encoding == DE_FLOAT32) {
-        msr->datasamples = floats.data();
-        msr->sampletype = 'f';
-    } else if (encoding == DE_FLOAT64) {
-        msr->datasamples = doubles.data();
-        msr->sampletype = 'd';
-    } else {
-        msr->datasamples = ints.data();
-        msr->sampletype = 'i';
-    }
-    std::int64_t packed = 0;
-    msr_pack(msr, Collect, &out, &packed, 1, 0);
-    msr->datasamples = nullptr;  // not libmseed's to free
-    msr_free(&msr);
+    std::vector<double> samples(n);
+    for (int i = 0; i < n; ++i) samples[i] = std::round(3000.0 * std::sin(0.24 * i) * (i > n / 3));
+    calfirst_tool_testing::MiniSeedStream stream;
+    stream.station = station;
+    stream.location = "00";
+    stream.start = ms_time2hptime(2024, 1, 0, 0, 0, 0) +
+                   static_cast<hptime_t>(startSeconds * HPTMODULUS);
+    stream.sampleRate = 4000.0;
+    stream.recordLength = recordLength;
+    stream.encoding = encoding;
+    stream.byteOrder = byteOrder;
+    const Bytes records = calfirst_tool_testing::PackMiniSeed(samples, stream);
+    out.insert(out.end(), records.begin(), records.end());
 }
 
 // An empty record means packing failed.

@@ -6,48 +6,20 @@
 #include <cstring>
 #include <functional>
 
+#include "mseed_builder.h"
 #include "mseed_reader.h"
 
 namespace calfirst_tool {
 namespace {
 
-void Collect(char* record, int length, void* sink) {
-    auto& out = *static_cast<std::vector<std::uint8_t>*>(sink);
-    out.insert(out.end(), record, record + length);
-}
-
-// Records of one stream as libmseed itself writes them.
-std::vector<std::uint8_t> Pack(std::vector<std::int32_t> samples, std::int8_t encoding, const char* station,
-                               hptime_t start) {
-    std::vector<std::uint8_t> out;
-    std::vector<float> floats(samples.begin(), samples.end());
-    std::vector<double> doubles(samples.begin(), samples.end());
-    MSRecord* record = msr_init(nullptr);
-    std::strcpy(record->network, "XX");
-    std::strcpy(record->station, station);
-    std::strcpy(record->channel, "HHZ");
-    record->dataquality = 'D';
-    record->starttime = start;
-    record->samprate = 200.0;
-    record->reclen = 512;
-    record->encoding = encoding;
-    record->byteorder = 1;
-    record->numsamples = static_cast<std::int64_t>(samples.size());
-    if (encoding == DE_FLOAT32) {
-        record->datasamples = floats.data();
-        record->sampletype = 'f';
-    } else if (encoding == DE_FLOAT64) {
-        record->datasamples = doubles.data();
-        record->sampletype = 'd';
-    } else {
-        record->datasamples = samples.data();
-        record->sampletype = 'i';
-    }
-    std::int64_t packed = 0;
-    msr_pack(record, Collect, &out, &packed, 1, 0);
-    record->datasamples = nullptr;  // ours, not the record's
-    msr_free(&record);
-    return out;
+// Records of one stream, 512 bytes each, at 200 samples per second.
+std::vector<std::uint8_t> Pack(const std::vector<std::int32_t>& samples, std::int8_t encoding,
+                               const char* station, hptime_t start) {
+    calfirst_tool_testing::MiniSeedStream stream;
+    stream.station = station;
+    stream.start = start;
+    stream.encoding = encoding;
+    return calfirst_tool_testing::PackMiniSeed({samples.begin(), samples.end()}, stream);
 }
 
 std::vector<std::int32_t> Ramp(int count) {
