@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <queue>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -25,18 +25,16 @@ constexpr std::size_t kPickChunk = 16;
 constexpr std::size_t kPlotChunk = 2;
 constexpr auto kTick = std::chrono::milliseconds(100);
 
+constexpr std::size_t kNoFile = static_cast<std::size_t>(-1);
+
 // A file in flight.
 struct Slot {
     FileOutcome outcome;
-    std::size_t pendingChunks = 0;
+    std::size_t chunkSize = kPickChunk;
+    std::size_t nextTrace = 0;      // the first trace no task has taken
+    std::size_t pendingChunks = 0;  // taken or not, not yet picked
     bool finished = false;
     FileRows rows;
-};
-
-// Traces [first, last) of one file; the earliest file's first.
-struct Chunk {
-    std::size_t file, first, last;
-    bool operator<(const Chunk& other) const { return file > other.file; }
 };
 
 class Scheduler {
@@ -76,6 +74,7 @@ public:
         }
         progress_.Begin("files", inputs_.size());
         auto lastTick = std::chrono::steady_clock::now();
+        std::size_t own = kNoFile;
         std::unique_lock<std::mutex> hold(lock_);
         while (nextWrite_ < inputs_.size()) {
             if (slots_[nextWrite_] && slots_[nextWrite_]->finished) {
@@ -90,7 +89,7 @@ public:
                 retired_.push_back(std::move(slot));
                 ++nextWrite_;
                 work_.notify_one();  // the window has room for one more file
-            } else if (!workers.empty() || !RunOneTask(hold)) {
+            } else if (!workers.empty() || !RunOneTask(hold, own)) {
                 finished_.wait_for(hold, kTick);
             }
             if (std::chrono::steady_clock::now() - lastTick >= kTick) {
@@ -109,16 +108,22 @@ public:
     }
 
 private:
+    bool CanRead() const { return nextRead_ < inputs_.size() && nextRead_ - nextWrite_ < window_; }
+
     void Work() {
+        std::size_t own = kNoFile;
         std::unique_lock<std::mutex> hold(lock_);
         while (!stop_) {
-            if (!RunOneTask(hold)) work_.wait(hold);
+            if (!RunOneTask(hold, own)) work_.wait(hold);
         }
     }
 
     // Under the lock: runs the most urgent task there is, unlocking while
-    // it works; false when there is none.
-    bool RunOneTask(std::unique_lock<std::mutex>& hold) {
+    // it works; false when there is none. A thread goes on with the file it
+    // read, whose samples are still in its cache, then reads the next; it
+    // helps with the earliest file of another only when there is none to
+    // read.
+    bool RunOneTask(std::unique_lock<std::mutex>& hold, std::size_t& own) {
         if (!retired_.empty()) {
             std::unique_ptr<Slot> slot = std::move(retired_.back());
             retired_.pop_back();
@@ -127,35 +132,38 @@ private:
             hold.lock();
             return true;
         }
-        if (!chunks_.empty()) {
-            const Chunk chunk = chunks_.top();
-            chunks_.pop();
-            Slot& slot = *slots_[chunk.file];
+        const bool ownLeft = untaken_.count(own) != 0;
+        if (ownLeft || (!untaken_.empty() && !CanRead())) {
+            const std::size_t f = ownLeft ? own : *untaken_.begin();
+            Slot& slot = *slots_[f];
+            const std::size_t first = slot.nextTrace;
+            const std::size_t last = std::min(slot.outcome.traces.size(), first + slot.chunkSize);
+            slot.nextTrace = last;
+            if (last == slot.outcome.traces.size()) untaken_.erase(f);
             hold.unlock();
-            for (std::size_t t = chunk.first; t < chunk.last; ++t) PickAndPlot(chunk.file, slot.outcome, t);
+            for (std::size_t t = first; t < last; ++t) PickAndPlot(f, slot.outcome, t);
             hold.lock();
             if (--slot.pendingChunks == 0) Finish(hold, slot);
             return true;
         }
-        if (nextRead_ < inputs_.size() && nextRead_ - nextWrite_ < window_) {
+        if (CanRead()) {
             const std::size_t f = nextRead_++;
             hold.unlock();
             auto slot = std::make_unique<Slot>();
             slot->outcome = ReadInput(inputs_[f], options_);
             const std::size_t traces = slot->outcome.traces.size();
-            const std::size_t size = options_.plotDirectory.empty() ? kPickChunk : kPlotChunk;
-            std::vector<Chunk> chunks;
-            for (std::size_t first = 0; first < traces; first += size) {
-                chunks.push_back({f, first, std::min(traces, first + size)});
-            }
+            slot->chunkSize = options_.plotDirectory.empty() ? kPickChunk : kPlotChunk;
+            slot->pendingChunks = (traces + slot->chunkSize - 1) / slot->chunkSize;
             hold.lock();
             Slot& placed = *(slots_[f] = std::move(slot));
-            placed.pendingChunks = chunks.size();
-            for (const Chunk& chunk : chunks) {
-                chunks_.push(chunk);
-                work_.notify_one();
+            if (placed.pendingChunks == 0) {
+                Finish(hold, placed);
+                return true;
             }
-            if (chunks.empty()) Finish(hold, placed);
+            untaken_.insert(f);
+            own = f;
+            // This thread takes the first chunk; the others may help.
+            for (std::size_t c = 1; c < placed.pendingChunks; ++c) work_.notify_one();
             return true;
         }
         return false;
@@ -221,7 +229,7 @@ private:
     std::condition_variable finished_;  // a file is done
     std::vector<std::unique_ptr<Slot>> slots_;  // by input; empty outside the window
     std::vector<std::unique_ptr<Slot>> retired_;  // written, to be let go
-    std::priority_queue<Chunk> chunks_;
+    std::set<std::size_t> untaken_;  // files with traces no task has taken, earliest first
     const std::size_t window_;
     std::size_t nextRead_ = 0, nextWrite_ = 0;
     bool stop_ = false;
