@@ -1,6 +1,8 @@
 #include "account/account_recorder.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "account/account_words.h"
 #include "account/quality.h"
@@ -31,12 +33,19 @@ HalfWave HalfWaveOf(const HalfWaveTable& table, int j) {
 
 AccountRecorder::AccountRecorder(AnalysisAccount* account, std::int32_t sampleCount)
     : account_(account) {
+    // An account used again keeps its curves' storage, so that a run of
+    // calls on one account allocates them once.
+    std::vector<float>* const curves[] = {&account_->frame,        &account_->trend,    &account_->detrended,
+                                          &account_->fitIntercept, &account_->fitSlope, &account_->fitError,
+                                          &account_->errorRatio,   &account_->errorRatioStep};
+    std::vector<float> kept[std::size(curves)];
+    for (std::size_t i = 0; i < std::size(curves); ++i) kept[i] = std::move(*curves[i]);
     *account_ = AnalysisAccount{};
     account_->sampleCount = sampleCount;
-    for (std::vector<float>* v : {&account_->frame, &account_->trend, &account_->detrended,
-                                  &account_->fitIntercept, &account_->fitSlope, &account_->fitError,
-                                  &account_->errorRatio, &account_->errorRatioStep}) {
-        Reserve(v);
+    for (std::size_t i = 0; i < std::size(curves); ++i) {
+        *curves[i] = std::move(kept[i]);
+        curves[i]->clear();
+        Reserve(curves[i]);
     }
 }
 

@@ -38,7 +38,8 @@ TracePick PickTrace(const Int16Trace& trace, const PickOptions& options, Analysi
         if (!r) throw calfirst_readers::ReadError("--window " + options.window->text + ": " + error);
         range = *r;
     }
-    AnalysisAccount own;
+    // One account a thread, used again, so that its curves are allocated once.
+    thread_local AnalysisAccount own;
     AnalysisAccount& a = account != nullptr ? *account : own;
     // The record starts cleared: the library writes only what it reports.
     CalFirstResult record{};
