@@ -19,6 +19,22 @@ std::string Number(double value) {
     return text;
 }
 
+// Whole numbers in the int16 range copied as they are, in one pass that
+// vectorises; false when any sample is not one (NaN included), and out then
+// holds no meaning.
+[[gnu::noinline]] bool CopyWholeInt16(const std::vector<double>& in, std::vector<std::int16_t>& out) {
+    bool whole = true;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const double v = in[i];
+        const bool inRange = v >= -32768.0 && v <= 32767.0;
+        // In range, so the cast to int32 is defined.
+        const std::int32_t value = static_cast<std::int32_t>(inRange ? v : 0.0);
+        out[i] = static_cast<std::int16_t>(value);
+        whole = whole & inRange & (static_cast<double>(value) == v);
+    }
+    return whole;
+}
+
 // The smallest and largest sample, 0 included. Apart from the rest, so that
 // the compiler keeps both in registers.
 [[gnu::noinline]] std::pair<double, double> RangeWithZero(const std::vector<double>& samples) {
@@ -39,27 +55,28 @@ Int16Trace FitInt16(const calfirst_readers::Trace& trace, std::optional<double> 
     if (in.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         throw ReadError("trace of " + std::to_string(in.size()) + " samples is longer than the picker takes");
     }
-    // Plain passes: finiteness, range, then whole numbers copied as they are.
-    const auto bad = std::find_if(in.begin(), in.end(), [](double v) { return !std::isfinite(v); });
-    if (bad != in.end()) throw ReadError("sample " + std::to_string(bad - in.begin()) + " is not a finite number");
-    const auto [low, high] = RangeWithZero(in);
     Int16Trace out;
     out.sampleInterval = trace.sampleInterval ? trace.sampleInterval : fallbackInterval;
     out.delay = trace.delay;
     out.samples.resize(in.size());
-    bool wholeInt16 = low >= -32768.0 && high <= 32767.0;
+    // Most traces are whole int16 numbers: one pass. The others are checked
+    // for finiteness and their range, then scaled.
+    const bool wholeInt16 = CopyWholeInt16(in, out.samples);
     if (wholeInt16) {
-        // In range, so the cast to int32 is defined.
-        for (std::size_t i = 0; i < in.size(); ++i) {
-            const std::int32_t value = static_cast<std::int32_t>(in[i]);
-            out.samples[i] = static_cast<std::int16_t>(value);
-            wholeInt16 = wholeInt16 & (static_cast<double>(value) == in[i]);
+        out.scale = 1.0 / trace.unitsPerSample;
+        if (!std::isfinite(out.scale)) {
+            throw ReadError("cannot be brought into int16: its scale per file unit (1 over " +
+                            Number(trace.unitsPerSample) + ") is not finite");
         }
+        return out;
     }
+    const auto bad = std::find_if(in.begin(), in.end(), [](double v) { return !std::isfinite(v); });
+    if (bad != in.end()) throw ReadError("sample " + std::to_string(bad - in.begin()) + " is not a finite number");
+    const auto [low, high] = RangeWithZero(in);
 
     const double largest = -low > high ? -low : high;
-    double factor = 1.0;  // int16 units per stored value
-    if (!wholeInt16) factor = scale ? *scale * trace.unitsPerSample : 32767.0 / largest;
+    // int16 units per stored value
+    const double factor = scale ? *scale * trace.unitsPerSample : 32767.0 / largest;
     // Zero samples times an infinite factor would be NaN, and NaN has no int16.
     if (!std::isfinite(factor) || factor == 0.0) {
         const std::string why = scale ? "--scale " + Number(*scale) + " times the file's unit " +
@@ -73,7 +90,6 @@ Int16Trace FitInt16(const calfirst_readers::Trace& trace, std::optional<double> 
         throw ReadError("cannot be brought into int16: its scale per file unit (" + Number(factor) + " over " +
                         Number(trace.unitsPerSample) + ") is not finite");
     }
-    if (wholeInt16) return out;
     for (std::size_t i = 0; i < in.size(); ++i) {
         // Finite times finite: at worst infinite, which saturates.
         const double value = std::round(in[i] * factor);
