@@ -15,8 +15,9 @@ namespace calfirst_python {
 namespace {
 
 // Traces claimed at a time: few enough to balance the threads, many enough
-// that the shared counter is not contended.
-constexpr std::size_t kBlock = 16;
+// that the shared counter is not contended and that threads do not write
+// the same cache lines of the byte columns.
+constexpr std::size_t kBlock = 64;
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 // As the tool's pick: times from the delay and the record's onset, the
@@ -51,13 +52,14 @@ void WriteRow(std::size_t i, bool accepted, const CalFirstResult& record, const 
 void PickClaimed(const TraceView* traces, std::size_t count, const RowColumns& rows,
                  std::atomic<std::size_t>& next, std::atomic<bool>& outOfMemory) {
     try {
+        // Used again for every trace, so that its curves are allocated once.
+        calfirst::AnalysisAccount account;
         for (;;) {
             const std::size_t first = next.fetch_add(kBlock, std::memory_order_relaxed);
             if (first >= count) return;
             const std::size_t last = std::min(count, first + kBlock);
             for (std::size_t i = first; i < last; ++i) {
                 CalFirstResult record{};
-                calfirst::AnalysisAccount account;
                 const bool accepted =
                     calfirst::ExplainCalFirst(traces[i].samples, traces[i].count, &record, &account);
                 WriteRow(i, accepted, record, account, traces[i], rows);
