@@ -226,7 +226,7 @@ def _frame(columns: dict, sample_counts: np.ndarray, dt: np.ndarray, scale: np.n
 
     def coded(codes: np.ndarray, names: tuple) -> np.ndarray:
         # 0 for none, else 1 + the position in names.
-        return np.array([names[c - 1] if c else None for c in codes.tolist()], dtype=object)
+        return np.array((None,) + tuple(names), dtype=object)[codes]
 
     frame = {
         "file": np.full(n, None, dtype=object),
@@ -245,7 +245,7 @@ def _frame(columns: dict, sample_counts: np.ndarray, dt: np.ndarray, scale: np.n
         for name in ("peak_level", "feature_width", "onset_time", "frequency", "snr_db"):
             frame[f"{name}_{p}"] = columns[f"{name}_{p}"]
         frame[f"verdict_{p}"] = coded(columns[f"verdict_{p}"], VERDICTS)
-        frame[f"reason_{p}"] = np.array([r or None for r in columns[f"reason_{p}"]], dtype=object)
+        frame[f"reason_{p}"] = columns[f"reason_{p}"]
     frame["error"] = np.full(n, None, dtype=object)
     frame["warnings"] = np.full(n, None, dtype=object)
     for name in GEOMETRY_COLUMNS:

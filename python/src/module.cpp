@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "calfirst.h"
@@ -83,9 +84,21 @@ py::dict PickViews(const std::vector<TraceView>& views, unsigned threads) {
         py::gil_scoped_release release;
         PickBatch(views.data(), views.size(), rows, threads);
     }
+    // Under the interpreter lock, so kept short: None for no candidate, and
+    // one str for each distinct reason, which most traces share.
+    std::unordered_map<std::string, py::object> distinct;
+    const py::object full = py::module_::import("numpy").attr("full");
     for (int p = 0; p < kSlots; ++p) {
-        py::list reason(views.size());
-        for (std::size_t i = 0; i < views.size(); ++i) reason[i] = py::str(reasons[p][i]);
+        py::array reason = full(count, py::none(), py::arg("dtype") = "O");
+        auto** cells = static_cast<PyObject**>(reason.mutable_data());
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            const std::string& text = reasons[p][i];
+            if (text.empty()) continue;  // None stays
+            auto found = distinct.find(text);
+            if (found == distinct.end()) found = distinct.emplace(text, py::str(text)).first;
+            Py_DECREF(cells[i]);
+            cells[i] = found->second.inc_ref().ptr();
+        }
         columns[("reason_" + std::to_string(p)).c_str()] = reason;
     }
     return columns;
