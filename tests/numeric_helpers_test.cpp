@@ -153,6 +153,11 @@ struct ExtremeScans {
 std::vector<ExtremeScans> AvailableScans() {
     std::vector<ExtremeScans> scans = {{"chosen", EarliestMaxIndex, EarliestMinIndex},
                                        {"narrow", EarliestMaxIndexNarrow, EarliestMinIndexNarrow}};
+#if defined(CALFIRST_HAVE_AVX2)
+    if (KernelSetAvailable(KernelSet::kAvx2)) {
+        scans.push_back({"AVX2", EarliestMaxIndexAvx2, EarliestMinIndexAvx2});
+    }
+#endif
 #if defined(CALFIRST_HAVE_AVX512)
     if (KernelSetAvailable(KernelSet::kAvx512)) {
         scans.push_back({"AVX-512", EarliestMaxIndexAvx512, EarliestMinIndexAvx512});

@@ -132,6 +132,11 @@ Scans WidestScans() {
         return Scans{EarliestMaxIndexAvx512, EarliestMinIndexAvx512};
     }
 #endif
+#if defined(CALFIRST_HAVE_AVX2)
+    if (KernelSetAvailable(KernelSet::kAvx2)) {
+        return Scans{EarliestMaxIndexAvx2, EarliestMinIndexAvx2};
+    }
+#endif
     return Scans{EarliestMaxIndexNarrow, EarliestMinIndexNarrow};
 }
 

@@ -10,11 +10,14 @@ namespace calfirst {
 
 int EarliestMaxIndex(const float* values, int lo, int hi);
 int EarliestMinIndex(const float* values, int lo, int hi);
-// The same four lanes at a time (SSE2, else one sample at a time) and
-// sixteen at a time (AVX-512, where the build has it); EarliestMaxIndex and
-// EarliestMinIndex choose the widest the processor has, once.
+// The same four lanes at a time (SSE2, else one sample at a time), eight at
+// a time (AVX2) and sixteen at a time (AVX-512), the last two where the
+// build has them; EarliestMaxIndex and EarliestMinIndex choose the widest
+// the processor has, once.
 int EarliestMaxIndexNarrow(const float* values, int lo, int hi);
 int EarliestMinIndexNarrow(const float* values, int lo, int hi);
+int EarliestMaxIndexAvx2(const float* values, int lo, int hi);
+int EarliestMinIndexAvx2(const float* values, int lo, int hi);
 int EarliestMaxIndexAvx512(const float* values, int lo, int hi);
 int EarliestMinIndexAvx512(const float* values, int lo, int hi);
 
