@@ -1,4 +1,5 @@
-#include <vector>
+#include <cstddef>
+#include <memory>
 
 #include "numeric/numeric.h"
 #include "picker/front_end.h"
@@ -11,10 +12,11 @@ namespace {
 // arrays live only for this step.
 float HalfWaveEstimate(const float* frame, int first, int last, int c, float trendFactor,
                        float e) {
+    // Both arrays are written over [first, last] before they are read.
     const std::size_t size = static_cast<std::size_t>(last) + 1;
-    std::vector<float> work(2 * size, 0.0f);
-    float* twiceDetrended = work.data();
-    float* slowTrend = work.data() + size;
+    const std::unique_ptr<float[]> work(new float[2 * size]);
+    float* twiceDetrended = work.get();
+    float* slowTrend = work.get() + size;
     int tmpStep = RoundHalfEven(static_cast<float>(c) / 4.0f);
     EstimateTrend(frame, first, last, c, trendFactor, kTrendFitEnvelope, &tmpStep, slowTrend);
     for (int i = first; i <= last; ++i) twiceDetrended[i] = frame[i] - slowTrend[i];

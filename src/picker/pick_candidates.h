@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
-#include <vector>
+#include <memory>
 
 #include "picker/analysis_observer.h"
 #include "picker/candidate_picker.h"
@@ -29,11 +29,14 @@ void CandidatePicker::PickCandidates(const float* frame, int first, int last, in
     std::fill(std::begin(errorRatio), std::end(errorRatio), 0.0f);
     std::fill(std::begin(errorRatioStep), std::end(errorRatioStep), 0.0f);
 
-    // The five work arrays share one zeroed allocation.
+    // The five work arrays share one allocation. Every stage writes all of
+    // [first, last] of the arrays it fills, so only the entries before first
+    // need their zeros.
     const int size = last + 1;
     const std::size_t n = static_cast<std::size_t>(size);
-    std::vector<float> work(5 * n, 0.0f);
-    float* trend = work.data();
+    const std::unique_ptr<float[]> work(new float[5 * n]);
+    for (std::size_t a = 0; a < 5; ++a) std::fill(&work[a * n], &work[a * n] + first, 0.0f);
+    float* trend = work.get();
     float* detrended = trend + n;
     float* fitIntercept = detrended + n;
     float* fitSlope = fitIntercept + n;
