@@ -49,9 +49,10 @@ int AcceptPeriod(int r, int c, float e) {
 float EstimatePeriodFromHalfWaves(const float* frame, int first, int last, int c, float e,
                                   int wFirst, int wLast, float wIn, float amplitudeFraction, int n,
                                   float wNb) {
-    float NP[kFrameLength] = {};
-    float NP_AbsMax[kFrameLength] = {};
-    int NP_AbsMaxI[kFrameLength] = {};
+    // Only the NP_Num zero points that FindZeroPoints writes are read.
+    float NP[kFrameLength];
+    float NP_AbsMax[kFrameLength];
+    int NP_AbsMaxI[kFrameLength];
     int NP_Num = 0;
     int AllAbsMaxI_NP = 0;
     const float M =
