@@ -52,6 +52,36 @@ constexpr double kTwiddleMinusSin[] = {
     -0x1.921d1fc6371bep-7,
 };
 
+// The twiddles of every stage, 2^s butterflies apart at offset 2^s - 1, as
+// the rotation of (1, 0) by the stage's angle gives them one after another
+// in double precision. Formed once, by the compiler: a stage then needs no
+// chain of rotations and its butterflies can run in any order.
+struct TwiddleTable {
+    double re[511];
+    double im[511];
+};
+
+constexpr TwiddleTable MakeTwiddles() {
+    TwiddleTable t{};
+    for (int s = 0; s < 9; ++s) {
+        const int half = 1 << s;
+        const double cr = kTwiddleCos[s];
+        const double ci = kTwiddleMinusSin[s];
+        double wr = 1.0;
+        double wi = 0.0;
+        for (int j = 0; j < half; ++j) {
+            t.re[half - 1 + j] = wr;
+            t.im[half - 1 + j] = wi;
+            const double nextWr = wr * cr - wi * ci;
+            wi = wr * ci + wi * cr;
+            wr = nextWr;
+        }
+    }
+    return t;
+}
+
+constexpr TwiddleTable kTwiddles = MakeTwiddles();
+
 }  // namespace
 
 int SpectralPeakBin(float* re, float* im, int k) {
@@ -59,27 +89,28 @@ int SpectralPeakBin(float* re, float* im, int k) {
     for (int L = 0; L < k; ++L) {
         const int span = 1 << (k - L);
         const int half = span / 2;
-        const double cr = kTwiddleCos[k - L - 1];
-        const double ci = kTwiddleMinusSin[k - L - 1];
-        double wr = 1.0;
-        double wi = 0.0;
-        for (int j = 0; j < half; ++j) {
-            for (int i = j; i <= N - 1; i += span) {
-                const int q = i + half;
-                const float sr = re[i] + re[q];
-                const float si = im[i] + im[q];
-                const float dr = re[i] - re[q];
-                const float di = im[i] - im[q];
+        const int twiddle = half - 1;
+        // The butterflies of a stage touch pairs of their own; j runs over
+        // neighbouring elements.
+        for (int i0 = 0; i0 < N; i0 += span) {
+            float* re0 = re + i0;
+            float* im0 = im + i0;
+            float* re1 = re0 + half;
+            float* im1 = im0 + half;
+            for (int j = 0; j < half; ++j) {
+                const float sr = re0[j] + re1[j];
+                const float si = im0[j] + im1[j];
+                const float dr = re0[j] - re1[j];
+                const float di = im0[j] - im1[j];
                 const double drD = static_cast<double>(dr);
                 const double diD = static_cast<double>(di);
-                re[q] = static_cast<float>(drD * wr - diD * wi);
-                im[q] = static_cast<float>(drD * wi + diD * wr);
-                re[i] = sr;
-                im[i] = si;
+                const double wr = kTwiddles.re[twiddle + j];
+                const double wi = kTwiddles.im[twiddle + j];
+                re1[j] = static_cast<float>(drD * wr - diD * wi);
+                im1[j] = static_cast<float>(drD * wi + diD * wr);
+                re0[j] = sr;
+                im0[j] = si;
             }
-            const double nextWr = wr * cr - wi * ci;
-            wi = wr * ci + wi * cr;
-            wr = nextWr;
         }
     }
 
