@@ -19,9 +19,8 @@ std::string Number(double value) {
     return text;
 }
 
-// Whole numbers in the int16 range copied as they are, in one pass that
-// vectorises; false when any sample is not one (NaN included), and out then
-// holds no meaning.
+// Whole numbers in the int16 range copied as they are, in one pass; false
+// when any sample is not one (NaN included), and out then holds no meaning.
 [[gnu::noinline]] bool CopyWholeInt16(const std::vector<double>& in, std::vector<std::int16_t>& out) {
     bool whole = true;
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -62,34 +61,30 @@ Int16Trace FitInt16(const calfirst_readers::Trace& trace, std::optional<double> 
     // Most traces are whole int16 numbers: one pass. The others are checked
     // for finiteness and their range, then scaled.
     const bool wholeInt16 = CopyWholeInt16(in, out.samples);
-    if (wholeInt16) {
-        out.scale = 1.0 / trace.unitsPerSample;
-        if (!std::isfinite(out.scale)) {
-            throw ReadError("cannot be brought into int16: its scale per file unit (1 over " +
-                            Number(trace.unitsPerSample) + ") is not finite");
+    double factor = 1.0;  // int16 units per stored value
+    if (!wholeInt16) {
+        const auto bad = std::find_if(in.begin(), in.end(), [](double v) { return !std::isfinite(v); });
+        if (bad != in.end()) {
+            throw ReadError("sample " + std::to_string(bad - in.begin()) + " is not a finite number");
         }
-        return out;
-    }
-    const auto bad = std::find_if(in.begin(), in.end(), [](double v) { return !std::isfinite(v); });
-    if (bad != in.end()) throw ReadError("sample " + std::to_string(bad - in.begin()) + " is not a finite number");
-    const auto [low, high] = RangeWithZero(in);
-
-    const double largest = -low > high ? -low : high;
-    // int16 units per stored value
-    const double factor = scale ? *scale * trace.unitsPerSample : 32767.0 / largest;
-    // Zero samples times an infinite factor would be NaN, and NaN has no int16.
-    if (!std::isfinite(factor) || factor == 0.0) {
-        const std::string why = scale ? "--scale " + Number(*scale) + " times the file's unit " +
-                                            Number(trace.unitsPerSample) + " per stored value"
-                                      : "32767 over the largest magnitude " + Number(largest);
-        throw ReadError("cannot be brought into int16: the factor (" + why + ") is " +
-                        (factor == 0.0 ? "0" : "not finite"));
+        const auto [low, high] = RangeWithZero(in);
+        const double largest = -low > high ? -low : high;
+        factor = scale ? *scale * trace.unitsPerSample : 32767.0 / largest;
+        // Zero samples times an infinite factor would be NaN, and NaN has no int16.
+        if (!std::isfinite(factor) || factor == 0.0) {
+            const std::string why = scale ? "--scale " + Number(*scale) + " times the file's unit " +
+                                                Number(trace.unitsPerSample) + " per stored value"
+                                          : "32767 over the largest magnitude " + Number(largest);
+            throw ReadError("cannot be brought into int16: the factor (" + why + ") is " +
+                            (factor == 0.0 ? "0" : "not finite"));
+        }
     }
     out.scale = factor / trace.unitsPerSample;
     if (!std::isfinite(out.scale)) {
         throw ReadError("cannot be brought into int16: its scale per file unit (" + Number(factor) + " over " +
                         Number(trace.unitsPerSample) + ") is not finite");
     }
+    if (wholeInt16) return out;
     for (std::size_t i = 0; i < in.size(); ++i) {
         // Finite times finite: at worst infinite, which saturates.
         const double value = std::round(in[i] * factor);
