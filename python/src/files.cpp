@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <any>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -106,15 +107,16 @@ py::bytes CsvRows(const std::vector<std::string>& paths, unsigned jobs, std::opt
     options.scale = scale;
     options.sampleInterval = dt;
     options.jobs = jobs;
-    options.format = calfirst_tool::ReportFormat::kCsv;
     std::string text;
     {
         py::gil_scoped_release release;
-        calfirst_tool::ProgressMeter quiet(false);
         text = calfirst_tool::CsvHeader();
-        calfirst_tool::RunBatch(
-            calfirst_tool::ExpandInputs(paths), options,
-            [&](calfirst_tool::FileOutcome&, const calfirst_tool::FileRows& rows) { text += rows.text; }, quiet);
+        calfirst_tool::BatchHooks hooks;
+        hooks.file = [](calfirst_tool::FileOutcome& file) {
+            return std::any(calfirst_tool::FormatRows(calfirst_tool::ReportFormat::kCsv, file).text);
+        };
+        hooks.done = [&](calfirst_tool::FileOutcome&, std::any& rows) { text += std::any_cast<std::string&>(rows); };
+        calfirst_tool::RunBatch(calfirst_tool::ExpandInputs(paths), options, hooks);
     }
     return py::bytes(text);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -11,48 +10,33 @@
 #include <thread>
 #include <utility>
 
-#include "plot_names.h"
 #include "short_pretrigger.h"
-#include "trace_plot.h"
 
 namespace calfirst_tool {
 namespace {
 
 using calfirst_readers::ReadError;
 
-// Traces a task picks: a plot costs as much as many picks.
+// Traces a task picks; a costly trace hook (a plot) costs as much as many picks.
 constexpr std::size_t kPickChunk = 16;
-constexpr std::size_t kPlotChunk = 2;
+constexpr std::size_t kCostlyChunk = 2;
 constexpr auto kTick = std::chrono::milliseconds(100);
 
 constexpr std::size_t kNoFile = static_cast<std::size_t>(-1);
 
-// A file in flight.
-struct Slot {
+struct FileInFlight {
     FileOutcome outcome;
     std::size_t chunkSize = kPickChunk;
     std::size_t nextTrace = 0;      // the first trace no task has taken
     std::size_t pendingChunks = 0;  // taken or not, not yet picked
     bool finished = false;
-    FileRows rows;
+    std::any made;                  // what the file hook returned
 };
 
 class Scheduler {
 public:
-    Scheduler(const std::vector<InputFile>& inputs, const BatchOptions& options, const FileDone& done,
-              ProgressMeter& progress)
-        : inputs_(inputs),
-          options_(options),
-          done_(done),
-          progress_(progress),
-          slots_(inputs.size()),
-          window_(WindowFor(options.jobs)) {
-        if (!options_.plotDirectory.empty()) {
-            std::vector<std::string> paths;
-            for (const InputFile& input : inputs) paths.push_back(input.path);
-            stems_ = PlotStems(paths);
-        }
-    }
+    Scheduler(const std::vector<InputFile>& inputs, const BatchOptions& options, const BatchHooks& hooks)
+        : inputs_(inputs), options_(options), hooks_(hooks), files_(inputs.size()), window_(FilesInFlight(options.jobs)) {}
 
     unsigned Run() {
         // One job is the calling thread alone; more are workers, while the
@@ -68,33 +52,28 @@ public:
             }
         }
         const unsigned threads = std::max(1u, static_cast<unsigned>(workers.size()));
-        if (threads < wanted) {
-            std::fprintf(stderr, "calfirst: only %u of the %u threads asked for could be started; running on %u\n",
-                         threads, wanted, threads);
-        }
-        progress_.Begin("files", inputs_.size());
+        if (hooks_.started) hooks_.started(threads);
         auto lastTick = std::chrono::steady_clock::now();
         std::size_t own = kNoFile;
         std::unique_lock<std::mutex> hold(lock_);
         while (nextWrite_ < inputs_.size()) {
-            if (slots_[nextWrite_] && slots_[nextWrite_]->finished) {
-                std::unique_ptr<Slot> slot = std::move(slots_[nextWrite_]);
+            if (files_[nextWrite_] && files_[nextWrite_]->finished) {
+                std::unique_ptr<FileInFlight> file = std::move(files_[nextWrite_]);
                 hold.unlock();
-                done_(slot->outcome, slot->rows);
-                progress_.Advance();
+                if (hooks_.done) hooks_.done(file->outcome, file->made);
                 hold.lock();
                 // A worker lets the file go: its memory came from the
                 // workers' heaps, and freeing it here would make this
                 // thread, which every file waits for, wait for their locks.
-                retired_.push_back(std::move(slot));
+                retired_.push_back(std::move(file));
                 ++nextWrite_;
                 work_.notify_one();  // the window has room for one more file
             } else if (!workers.empty() || !RunOneTask(hold, own)) {
                 finished_.wait_for(hold, kTick);
             }
-            if (std::chrono::steady_clock::now() - lastTick >= kTick) {
+            if (hooks_.tick && std::chrono::steady_clock::now() - lastTick >= kTick) {
                 hold.unlock();
-                progress_.Show();
+                hooks_.tick();
                 lastTick = std::chrono::steady_clock::now();
                 hold.lock();
             }
@@ -103,7 +82,6 @@ public:
         work_.notify_all();
         hold.unlock();
         for (std::thread& worker : workers) worker.join();
-        progress_.Clear();
         return threads;
     }
 
@@ -125,37 +103,38 @@ private:
     // read.
     bool RunOneTask(std::unique_lock<std::mutex>& hold, std::size_t& own) {
         if (!retired_.empty()) {
-            std::unique_ptr<Slot> slot = std::move(retired_.back());
+            std::unique_ptr<FileInFlight> file = std::move(retired_.back());
             retired_.pop_back();
             hold.unlock();
-            slot.reset();
+            file.reset();
             hold.lock();
             return true;
         }
         const bool ownLeft = untaken_.count(own) != 0;
         if (ownLeft || (!untaken_.empty() && !CanRead())) {
             const std::size_t f = ownLeft ? own : *untaken_.begin();
-            Slot& slot = *slots_[f];
-            const std::size_t first = slot.nextTrace;
-            const std::size_t last = std::min(slot.outcome.traces.size(), first + slot.chunkSize);
-            slot.nextTrace = last;
-            if (last == slot.outcome.traces.size()) untaken_.erase(f);
+            FileInFlight& file = *files_[f];
+            const std::size_t first = file.nextTrace;
+            const std::size_t last = std::min(file.outcome.traces.size(), first + file.chunkSize);
+            file.nextTrace = last;
+            if (last == file.outcome.traces.size()) untaken_.erase(f);
             hold.unlock();
-            for (std::size_t t = first; t < last; ++t) PickAndPlot(f, slot.outcome, t);
+            for (std::size_t t = first; t < last; ++t) PickAndHook(file.outcome, t);
             hold.lock();
-            if (--slot.pendingChunks == 0) Finish(hold, slot);
+            if (--file.pendingChunks == 0) Finish(hold, file);
             return true;
         }
         if (CanRead()) {
             const std::size_t f = nextRead_++;
             hold.unlock();
-            auto slot = std::make_unique<Slot>();
-            slot->outcome = ReadInput(inputs_[f], options_);
-            const std::size_t traces = slot->outcome.traces.size();
-            slot->chunkSize = options_.plotDirectory.empty() ? kPickChunk : kPlotChunk;
-            slot->pendingChunks = (traces + slot->chunkSize - 1) / slot->chunkSize;
+            auto file = std::make_unique<FileInFlight>();
+            file->outcome = ReadForPicking(inputs_[f], options_);
+            file->outcome.input = f;
+            const std::size_t traces = file->outcome.traces.size();
+            file->chunkSize = hooks_.costlyTrace ? kCostlyChunk : kPickChunk;
+            file->pendingChunks = (traces + file->chunkSize - 1) / file->chunkSize;
             hold.lock();
-            Slot& placed = *(slots_[f] = std::move(slot));
+            FileInFlight& placed = *(files_[f] = std::move(file));
             if (placed.pendingChunks == 0) {
                 Finish(hold, placed);
                 return true;
@@ -169,66 +148,36 @@ private:
         return false;
     }
 
-    void PickAndPlot(std::size_t f, FileOutcome& file, std::size_t t) {
-        TraceOutcome& trace = file.traces[t];
-        if (!trace.error.empty()) return;
-        // The account of the analysis lives only as long as its plot.
-        const bool explain = options_.explain && !options_.plotDirectory.empty();
+    void PickAndHook(FileOutcome& file, std::size_t t) {
+        if (!file.traces[t].error.empty()) return;
+        // The account of the analysis lives only as long as the hook.
         calfirst::AnalysisAccount account;
-        try {
-            trace.pick = PickTrace(trace.input, options_.pick, explain ? &account : nullptr, &trace.warnings);
-        } catch (const std::exception& error) {
-            trace.error = error.what();
-            return;
-        }
-        if (trace.pick.shortPretrigger) trace.warnings.push_back({kShortPretriggerCode, *trace.pick.shortPretrigger});
-        if (options_.picks) {
-            trace.reviewed = ReviewPick(options_.picks->Find(file.path, t), trace.pick, trace.input.sampleInterval,
-                                        trace.input.delay);
-        }
-        if (options_.plotDirectory.empty() || MarkedBad(trace)) return;
-        const std::string path = options_.plotDirectory + "/" + PlotFileName(stems_[f], t, options_.plotFormat);
-        try {
-            WriteTracePlot(path, {file.path, t, &trace.input, &trace.pick, &trace.warnings,
-                                  trace.reviewed ? &*trace.reviewed : nullptr, explain ? &account : nullptr});
-        } catch (const std::exception& error) {
-            trace.plotError = path + ": " + error.what();
+        PickOneTrace(file, t, options_.pick, options_.picks.get(), hooks_.accountForTrace ? &account : nullptr);
+        if (hooks_.trace && file.traces[t].error.empty()) {
+            hooks_.trace(file, t, hooks_.accountForTrace ? &account : nullptr);
         }
     }
 
-    // Under the lock, once every trace is picked: the rows and the profile's
-    // share are made, unlocked, and the samples let go.
-    void Finish(std::unique_lock<std::mutex>& hold, Slot& slot) {
+    // Under the lock, once every trace is picked: the file hook runs,
+    // unlocked, and the samples are let go.
+    void Finish(std::unique_lock<std::mutex>& hold, FileInFlight& file) {
         hold.unlock();
-        for (TraceOutcome& trace : slot.outcome.traces) {
-            if (options_.profile && trace.error.empty()) {
-                trace.profile = SummariseForProfile(trace.input, trace.pick);
-                trace.profile.receiverDepth = trace.geometry.receiver.z;
-                trace.profile.offset = trace.geometry.offset;
-                if (trace.reviewed) {
-                    trace.profile.picked = trace.reviewed->onsetIndex.has_value();
-                    trace.profile.onsetIndex = trace.reviewed->onsetIndex.value_or(0);
-                }
-            }
-            std::vector<std::int16_t>().swap(trace.input.samples);
-        }
-        slot.rows = FormatRows(options_.format, slot.outcome);
+        if (hooks_.file) file.made = hooks_.file(file.outcome);
+        for (TraceOutcome& trace : file.outcome.traces) std::vector<std::int16_t>().swap(trace.input.samples);
         hold.lock();
-        slot.finished = true;
+        file.finished = true;
         finished_.notify_one();
     }
 
     const std::vector<InputFile>& inputs_;
     const BatchOptions& options_;
-    const FileDone& done_;
-    ProgressMeter& progress_;
-    std::vector<std::string> stems_;
+    const BatchHooks& hooks_;
 
     std::mutex lock_;
     std::condition_variable work_;      // a task, or the end
     std::condition_variable finished_;  // a file is done
-    std::vector<std::unique_ptr<Slot>> slots_;  // by input; empty outside the window
-    std::vector<std::unique_ptr<Slot>> retired_;  // written, to be let go
+    std::vector<std::unique_ptr<FileInFlight>> files_;  // by input; empty outside the window
+    std::vector<std::unique_ptr<FileInFlight>> retired_;  // handed on, to be let go
     std::set<std::size_t> untaken_;  // files with traces no task has taken, earliest first
     const std::size_t window_;
     std::size_t nextRead_ = 0, nextWrite_ = 0;
@@ -237,9 +186,9 @@ private:
 
 }  // namespace
 
-unsigned WindowFor(unsigned threads) { return std::max(4u, 2 * threads); }
+unsigned FilesInFlight(unsigned threads) { return std::max(4u, 2 * threads); }
 
-FileOutcome ReadInput(const InputFile& input, const BatchOptions& options) {
+FileOutcome ReadForPicking(const InputFile& input, const BatchOptions& options) {
     FileOutcome outcome;
     outcome.path = input.path;
     outcome.reviewed = options.picks != nullptr;
@@ -252,8 +201,7 @@ FileOutcome ReadInput(const InputFile& input, const BatchOptions& options) {
             TraceOutcome& trace = outcome.traces[t];
             trace.warnings = std::move(traces[t].warnings);
             trace.error = std::move(traces[t].error);
-            // Only JSON Lines rows show them.
-            if (options.format == ReportFormat::kJsonLines) trace.headers = std::move(traces[t].headers);
+            if (options.keepHeaders) trace.headers = std::move(traces[t].headers);
             trace.geometry = traces[t].geometry;
             if (options.geometry) {
                 if (const calfirst_readers::Geometry* given = options.geometry->Find(outcome.path, t)) {
@@ -285,9 +233,23 @@ FileOutcome ReadInput(const InputFile& input, const BatchOptions& options) {
     return outcome;
 }
 
-unsigned RunBatch(const std::vector<InputFile>& inputs, const BatchOptions& options, const FileDone& done,
-                  ProgressMeter& progress) {
-    return Scheduler(inputs, options, done, progress).Run();
+void PickOneTrace(FileOutcome& file, std::size_t t, const PickOptions& options, const PickCorrections* picks,
+                  calfirst::AnalysisAccount* account) {
+    TraceOutcome& trace = file.traces[t];
+    try {
+        trace.pick = PickTrace(trace.input, options, account, &trace.warnings);
+    } catch (const std::exception& error) {
+        trace.error = error.what();
+        return;
+    }
+    if (trace.pick.shortPretrigger) trace.warnings.push_back({kShortPretriggerCode, *trace.pick.shortPretrigger});
+    if (picks) {
+        trace.reviewed = ReviewPick(picks->Find(file.path, t), trace.pick, trace.input.sampleInterval, trace.input.delay);
+    }
+}
+
+unsigned RunBatch(const std::vector<InputFile>& inputs, const BatchOptions& options, const BatchHooks& hooks) {
+    return Scheduler(inputs, options, hooks).Run();
 }
 
 }  // namespace calfirst_tool

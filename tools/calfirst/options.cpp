@@ -100,9 +100,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         ->check(CLI::IsMember({"table", "csv", "jsonl", "traveltime", "sgt"}, CLI::ignore_case));
     app.add_option("-o,--output", options.outputPath, "Write the rows to FILE instead of standard output")
         ->type_name("FILE");
-    app.add_option("--plot", options.batch.plotDirectory, "Write a plot of every trace into DIR (made if missing)")
+    app.add_option("--plot", options.plotDirectory, "Write a plot of every trace into DIR (made if missing)")
         ->type_name("DIR");
-    app.add_option("--plot-format", options.batch.plotFormat, "Format of the --plot pictures: png (default), svg or pdf")
+    app.add_option("--plot-format", options.plotFormat, "Format of the --plot pictures: png (default), svg or pdf")
         ->check(CLI::IsMember({"png", "svg", "pdf"}, CLI::ignore_case));
     app.add_option("--profile", options.profilePath,
                    "Draw all traces with their picks into FILE; .png, .svg or .pdf")
@@ -143,7 +143,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
             ->type_name("N");
     CLI::Option* columnsOption =
         app.add_option("--columns", columns, "Text: read only these columns as traces, e.g. 2,4-6")->type_name("LIST");
-    app.add_flag("--explain", options.batch.explain,
+    app.add_flag("--explain", options.explain,
                  "Give every --plot picture a panel that shows why each candidate was accepted or rejected")
         ->needs("--plot");
     std::string window, minSnr;
@@ -212,11 +212,11 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     const std::map<std::string, ReportFormat> formats = {
         {"table", ReportFormat::kTable}, {"csv", ReportFormat::kCsv}, {"jsonl", ReportFormat::kJsonLines},
         {"traveltime", ReportFormat::kTravelTime}, {"sgt", ReportFormat::kSgt}};
-    options.batch.format = formats.at(Lowercase(format));
+    options.format = formats.at(Lowercase(format));
     const std::map<std::string, ProfileAxis> axes = {
         {"order", ProfileAxis::kOrder}, {"depth", ProfileAxis::kDepth}, {"offset", ProfileAxis::kOffset}};
     options.profileAxis = axes.at(Lowercase(profileAxis));
-    options.batch.plotFormat = Lowercase(options.batch.plotFormat);
+    options.plotFormat = Lowercase(options.plotFormat);
     return {std::move(options), 0};
 }
 

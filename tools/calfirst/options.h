@@ -8,6 +8,7 @@
 
 #include "batch.h"
 #include "profile_plot.h"
+#include "report.h"
 
 namespace calfirst_tool {
 
@@ -18,6 +19,10 @@ struct Options {
     ProfileAxis profileAxis = ProfileAxis::kOrder;
     std::string picksPath;    // --picks: a picks file of calfirst review
     std::string geometryPath; // --geometry: positions of the traces
+    ReportFormat format = ReportFormat::kTable;
+    std::string plotDirectory;   // no per-trace plots when empty
+    std::string plotFormat = "png";
+    bool explain = false;        // plots get the panel that says why
     bool quiet = false;
     BatchOptions batch;
 };

@@ -10,7 +10,6 @@
 #include "calfirst_readers.h"
 #include "int16_fit.h"
 #include "pick.h"
-#include "profile_plot.h"
 #include "review/reviewed_pick.h"
 
 namespace calfirst_tool {
@@ -25,8 +24,7 @@ struct TraceOutcome {
     std::vector<Warning> warnings;
     std::vector<std::pair<std::string, std::string>> headers;  // as the reader gives them
     calfirst_readers::Geometry geometry;  // the file's, or the --geometry file's where it has the trace
-    std::string plotError;     // set when its plot could not be written
-    ProfileTrace profile;      // what the profile draws of it, when there is a profile
+    std::string outputError;   // set when a front end's output of it (a plot) could not be written
     std::optional<ReviewedPick> reviewed;  // with --picks: the checked pick
 };
 
@@ -37,6 +35,7 @@ inline bool MarkedBad(const TraceOutcome& trace) {
 
 struct FileOutcome {
     std::string path;
+    std::size_t input = 0;  // its place among the run's inputs
     std::string error;  // set when the file could not be read; no traces then
     std::vector<TraceOutcome> traces;
     bool reviewed = false;  // --picks: every row says which pick it uses

@@ -8,8 +8,11 @@
 #include <optional>
 #include <system_error>
 
+#include "plot_names.h"
 #include "profile_plot.h"
+#include "progress_meter.h"
 #include "report.h"
+#include "trace_plot.h"
 #include "travel_times.h"
 
 namespace calfirst_tool {
@@ -18,6 +21,13 @@ namespace {
 void Complain(const std::string& message) { std::fprintf(stderr, "calfirst: %s\n", message.c_str()); }
 
 std::string SystemReason() { return std::generic_category().message(errno != 0 ? errno : EIO); }
+
+// What a worker makes of a file for the calling thread: its rows and, with
+// a profile, what the profile draws of each trace.
+struct FileProducts {
+    FileRows rows;
+    std::vector<ProfileTrace> profile;
+};
 
 struct Counts {
     std::size_t picked = 0, accepted = 0, failedTraces = 0, failedFiles = 0;
@@ -66,8 +76,8 @@ bool ReportProblems(const FileOutcome& file, PlotFailures& plots, Counts& counts
             // Samples the file promised and did not hold are lost.
             failed = failed || w.code == "truncated";
         }
-        if (!trace.plotError.empty()) {
-            if (plots.count++ == 0) plots.first = trace.plotError;
+        if (!trace.outputError.empty()) {
+            if (plots.count++ == 0) plots.first = trace.outputError;
         } else if (trace.error.empty()) {
             ++plots.written;
         }
@@ -109,11 +119,11 @@ int Run(const Options& given) {
             return 1;
         }
     }
-    if (!options.batch.plotDirectory.empty()) {
+    if (!options.plotDirectory.empty()) {
         std::error_code error;
-        std::filesystem::create_directories(options.batch.plotDirectory, error);
+        std::filesystem::create_directories(options.plotDirectory, error);
         if (error) {
-            Complain("cannot make plot directory " + options.batch.plotDirectory + ": " + error.message());
+            Complain("cannot make plot directory " + options.plotDirectory + ": " + error.message());
             return 1;
         }
     }
@@ -133,12 +143,58 @@ int Run(const Options& given) {
     PlotFailures plots;
     std::optional<ProfileCollector> profile;
     if (!options.profilePath.empty()) profile.emplace(options.profileAxis);
-    RowWriter writer(options.batch.format, out, options.batch.picks != nullptr);
+    RowWriter writer(options.format, out, options.batch.picks != nullptr);
     ProgressMeter progress(!options.quiet && StandardErrorIsTerminal());
+    const std::vector<InputFile> inputs = ExpandInputs(options.inputs);
+    std::vector<std::string> stems;
+    if (!options.plotDirectory.empty()) {
+        std::vector<std::string> paths;
+        for (const InputFile& input : inputs) paths.push_back(input.path);
+        stems = PlotStems(paths);
+    }
+    const bool explain = options.explain && !options.plotDirectory.empty();
+
+    BatchHooks hooks;
+    if (!options.plotDirectory.empty()) {
+        hooks.accountForTrace = explain;
+        hooks.costlyTrace = true;
+        hooks.trace = [&](FileOutcome& file, std::size_t t, const calfirst::AnalysisAccount* account) {
+            TraceOutcome& trace = file.traces[t];
+            if (MarkedBad(trace)) return;
+            const std::string path = options.plotDirectory + "/" + PlotFileName(stems[file.input], t, options.plotFormat);
+            try {
+                WriteTracePlot(path, {file.path, t, &trace.input, &trace.pick, &trace.warnings,
+                                      trace.reviewed ? &*trace.reviewed : nullptr, account});
+            } catch (const std::exception& error) {
+                trace.outputError = path + ": " + error.what();
+            }
+        };
+    }
+    const bool profiled = profile.has_value();
+    hooks.file = [&](FileOutcome& file) {
+        FileProducts made;
+        if (profiled) {
+            made.profile.resize(file.traces.size());
+            for (std::size_t t = 0; t < file.traces.size(); ++t) {
+                const TraceOutcome& trace = file.traces[t];
+                if (!trace.error.empty()) continue;
+                ProfileTrace& p = made.profile[t];
+                p = SummariseForProfile(trace.input, trace.pick);
+                p.receiverDepth = trace.geometry.receiver.z;
+                p.offset = trace.geometry.offset;
+                if (trace.reviewed) {
+                    p.picked = trace.reviewed->onsetIndex.has_value();
+                    p.onsetIndex = trace.reviewed->onsetIndex.value_or(0);
+                }
+            }
+        }
+        made.rows = FormatRows(options.format, file);
+        return std::any(std::move(made));
+    };
+    const bool exportsTravelTimes = options.format == ReportFormat::kTravelTime || options.format == ReportFormat::kSgt;
     std::size_t fileIndex = 0;
-    const bool exportsTravelTimes =
-        options.batch.format == ReportFormat::kTravelTime || options.batch.format == ReportFormat::kSgt;
-    const FileDone done = [&](FileOutcome& file, const FileRows& rows) {
+    hooks.done = [&](FileOutcome& file, std::any& products) {
+        FileProducts& made = std::any_cast<FileProducts&>(products);
         progress.Clear();
         failed = ReportProblems(file, plots, counts) || failed;
         if (exportsTravelTimes) {
@@ -147,17 +203,29 @@ int Run(const Options& given) {
                 failed = true;
             }
         }
-        writer.Write(rows);
+        writer.Write(made.rows);
         if (profile) {
-            for (TraceOutcome& trace : file.traces) {
-                if (trace.error.empty() && !MarkedBad(trace)) profile->Add(std::move(trace.profile), fileIndex);
+            for (std::size_t t = 0; t < file.traces.size(); ++t) {
+                const TraceOutcome& trace = file.traces[t];
+                if (trace.error.empty() && !MarkedBad(trace)) profile->Add(std::move(made.profile[t]), fileIndex);
             }
         }
         ++fileIndex;
+        progress.Advance();
     };
+    const unsigned wanted = std::max(1u, options.batch.jobs);
+    hooks.started = [&](unsigned threads) {
+        if (threads < wanted) {
+            std::fprintf(stderr, "calfirst: only %u of the %u threads asked for could be started; running on %u\n",
+                         threads, wanted, threads);
+        }
+        progress.Begin("files", inputs.size());
+    };
+    hooks.tick = [&] { progress.Show(); };
     BatchOptions batch = options.batch;
-    batch.profile = profile.has_value();
-    RunBatch(ExpandInputs(options.inputs), batch, done, progress);
+    batch.keepHeaders = options.format == ReportFormat::kJsonLines;  // only JSON Lines rows show them
+    RunBatch(inputs, batch, hooks);
+    progress.Clear();
 
     writer.Finish();
     std::string writeError = writer.error();

@@ -1,18 +1,24 @@
 #include "review/review_loader.h"
 
+#include <any>
+#include <utility>
+
 #include "input_files.h"
-#include "parallel_for.h"
-#include "pick.h"
 
 namespace calfirst_tool {
 
 LoadedTraces LoadTraces(const ReviewInput& input) {
-    const std::vector<InputFile> inputs = ExpandInputs(input.arguments);
-    std::vector<FileOutcome> read(inputs.size());
-    ParallelFor(inputs.size(), input.batch.jobs, [&](std::size_t f) { read[f] = ReadInput(inputs[f], input.batch); },
-                [] {});
     LoadedTraces loaded;
-    for (FileOutcome& file : read) {
+    BatchHooks hooks;
+    // The page may ask for any trace at any time, so the samples are kept.
+    hooks.file = [](FileOutcome& file) {
+        std::vector<Int16Trace> inputs;
+        inputs.reserve(file.traces.size());
+        for (TraceOutcome& trace : file.traces) inputs.push_back(std::move(trace.input));
+        return std::any(std::move(inputs));
+    };
+    hooks.done = [&](FileOutcome& file, std::any& made) {
+        std::vector<Int16Trace>& inputs = std::any_cast<std::vector<Int16Trace>&>(made);
         loaded.files.push_back({file.path, file.error});
         for (std::size_t t = 0; t < file.traces.size(); ++t) {
             TraceOutcome& outcome = file.traces[t];
@@ -21,11 +27,12 @@ LoadedTraces LoadTraces(const ReviewInput& input) {
             trace.trace = t;
             trace.error = std::move(outcome.error);
             trace.warnings = std::move(outcome.warnings);
-            trace.input = std::move(outcome.input);
-            if (trace.error.empty()) trace.pick = PickTrace(trace.input);
+            trace.input = std::move(inputs[t]);
+            trace.pick = std::move(outcome.pick);
             loaded.traces.push_back(std::move(trace));
         }
-    }
+    };
+    RunBatch(ExpandInputs(input.arguments), input.batch, hooks);
     return loaded;
 }
 
