@@ -19,10 +19,10 @@
 #include "calfirst.h"
 #include "calfirst_readers.h"
 #include "calfirst_account.hpp"
-#include "int16_fit.h"
-#include "pick.h"
+#include "picking/int16_fit.h"
+#include "picking/pick.h"
 #include "reference_pickers.h"
-#include "short_pretrigger.h"
+#include "picking/short_pretrigger.h"
 #include "synthetic_waveform.h"
 
 namespace {
@@ -85,13 +85,13 @@ std::pair<int, int> WindowAround(int onset, double period, int length) {
 // Through the tool's --window, as `calfirst --window BEGIN:END` runs it.
 std::optional<int> LibraryInWindow(const Samples& x, int onset, double period) {
     const auto [begin, end] = WindowAround(onset, period, static_cast<int>(x.size()));
-    calfirst_tool::Int16Trace trace;
+    calfirst_picking::Int16Trace trace;
     trace.samples = x;
-    calfirst_tool::PickOptions options;
-    calfirst_tool::WindowSpec& window = options.window.emplace();
-    window.start = {calfirst_tool::WindowEnd::Kind::kSample, static_cast<double>(begin)};
-    window.end = {calfirst_tool::WindowEnd::Kind::kSample, static_cast<double>(end)};
-    const calfirst_tool::TracePick pick = calfirst_tool::PickTrace(trace, options);
+    calfirst_picking::PickOptions options;
+    calfirst_picking::WindowSpec& window = options.window.emplace();
+    window.start = {calfirst_picking::WindowEnd::Kind::kSample, static_cast<double>(begin)};
+    window.end = {calfirst_picking::WindowEnd::Kind::kSample, static_cast<double>(end)};
+    const calfirst_picking::TracePick pick = calfirst_picking::PickTrace(trace, options);
     if (!pick.accepted || pick.slots.empty() || pick.slots[0].slot != 0) return std::nullopt;
     return pick.slots[0].onsetIndex;
 }
@@ -241,7 +241,7 @@ void PrintAccount(const std::vector<Case>& cases) {
         const Samples x = calfirst_testing::MakeArrival(c.spec);
         const calfirst::AnalysisAccount account =
             calfirst::ExplainCalFirst(x.data(), static_cast<std::int32_t>(x.size()));
-        const bool warned = calfirst_tool::ShortPretriggerMessage(account, std::nullopt).has_value();
+        const bool warned = calfirst_picking::ShortPretriggerMessage(account, std::nullopt).has_value();
         if (account.returned) {
             ++picked;
             pickedWarned += warned;
@@ -312,7 +312,7 @@ void PrintGenerated() {
 
 void PrintShot(const char* path, int handPick) {
     const std::vector<calfirst_readers::Trace> traces = calfirst_readers::ReadWaveformFile(path, {});
-    const calfirst_tool::Int16Trace trace = calfirst_tool::FitInt16(traces.at(0), std::nullopt, std::nullopt);
+    const calfirst_picking::Int16Trace trace = calfirst_picking::FitInt16(traces.at(0), std::nullopt, std::nullopt);
     const Samples& x = trace.samples;
     const double stride = StrideOf(x.size());
     std::printf("\nReal shot %s: %zu samples, stride %d, hand pick at host sample %d (frame sample %.2f)\n\n",

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# cppcheck over the library, the readers, the tool and the host programs; any finding fails.
+# cppcheck over the library, the readers, the picking layer, the tool and the host programs; any finding fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v cppcheck >/dev/null; then
@@ -10,7 +10,7 @@ if ! command -v cppcheck >/dev/null; then
   apt-get -o DPkg::Lock::Timeout=1200 update -qq && apt-get -o DPkg::Lock::Timeout=1200 install -y -qq cppcheck >/dev/null
 fi
 cppcheck --quiet --enable=warning,performance,portability --std=c++17 --inline-suppr \
-  --error-exitcode=1 -I include -I src -I readers/include -I readers/src -I tools/calfirst \
-  -i tools/calfirst/tests -i tools/calfirst/review/tests -i readers/tests \
-  src readers tools/calfirst tools/win_host tools/wavegen
+  --error-exitcode=1 -I include -I src -I readers/include -I readers/src -I . -I tools/calfirst \
+  -i tools/calfirst/tests -i tools/calfirst/review/tests -i readers/tests -i picking/tests -i picking/rows/tests \
+  src readers picking tools/calfirst tools/win_host tools/wavegen
 echo "cppcheck: no findings"

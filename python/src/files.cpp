@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
+#include "picking/batch.h"
 #include "calfirst_readers.h"
-#include "int16_fit.h"
-#include "pick.h"
-#include "sample_window.h"
-#include "report.h"
+#include "picking/int16_fit.h"
+#include "picking/pick.h"
+#include "picking/sample_window.h"
+#include "picking/rows/report.h"
 
 namespace py = pybind11;
 
@@ -82,10 +82,10 @@ py::tuple FitInt16(const py::array_t<double, py::array::c_style | py::array::for
     calfirst_readers::Trace trace;
     trace.samples.assign(samples.data(), samples.data() + samples.size());
     trace.unitsPerSample = unitsPerSample;
-    calfirst_tool::Int16Trace fitted;
+    calfirst_picking::Int16Trace fitted;
     try {
         py::gil_scoped_release release;
-        fitted = calfirst_tool::FitInt16(trace, scale, std::nullopt);
+        fitted = calfirst_picking::FitInt16(trace, scale, std::nullopt);
     } catch (const calfirst_readers::ReadError& error) {
         throw py::value_error(error.what());
     }
@@ -95,12 +95,12 @@ py::tuple FitInt16(const py::array_t<double, py::array::c_style | py::array::for
 // calfirst --format csv on these paths, as bytes (paths need not be UTF-8).
 py::bytes CsvRows(const std::vector<std::string>& paths, unsigned jobs, std::optional<double> dt,
                   std::optional<double> scale, const py::dict& keywords) {
-    calfirst_tool::BatchOptions options;
+    calfirst_picking::BatchOptions options;
     options.read = ReadOptionsOf(keywords);
     // The tool's --window and --min-snr, checked by the Python layer but the window's syntax.
     if (const auto window = keywords["window"].cast<std::optional<std::string>>()) {
         std::string why;
-        options.pick.window = calfirst_tool::ParseWindowSpec(*window, &why);
+        options.pick.window = calfirst_picking::ParseWindowSpec(*window, &why);
         if (!options.pick.window) throw py::value_error("window " + *window + ": " + why);
     }
     options.pick.minSnrDb = keywords["min_snr"].cast<std::optional<double>>();
@@ -110,13 +110,13 @@ py::bytes CsvRows(const std::vector<std::string>& paths, unsigned jobs, std::opt
     std::string text;
     {
         py::gil_scoped_release release;
-        text = calfirst_tool::CsvHeader();
-        calfirst_tool::BatchHooks hooks;
-        hooks.file = [](calfirst_tool::FileOutcome& file) {
-            return std::any(calfirst_tool::FormatRows(calfirst_tool::ReportFormat::kCsv, file).text);
+        text = calfirst_picking::CsvHeader();
+        calfirst_picking::BatchHooks hooks;
+        hooks.file = [](calfirst_picking::FileOutcome& file) {
+            return std::any(calfirst_picking::FormatRows(calfirst_picking::ReportFormat::kCsv, file).text);
         };
-        hooks.done = [&](calfirst_tool::FileOutcome&, std::any& rows) { text += std::any_cast<std::string&>(rows); };
-        calfirst_tool::RunBatch(calfirst_tool::ExpandInputs(paths), options, hooks);
+        hooks.done = [&](calfirst_picking::FileOutcome&, std::any& rows) { text += std::any_cast<std::string&>(rows); };
+        calfirst_picking::RunBatch(calfirst_picking::ExpandInputs(paths), options, hooks);
     }
     return py::bytes(text);
 }
@@ -125,7 +125,7 @@ py::bytes CsvRows(const std::vector<std::string>& paths, unsigned jobs, std::opt
 // files in it; an argument that failed already keeps its own path.
 std::vector<py::bytes> ExpandInputs(const std::vector<std::string>& paths) {
     std::vector<py::bytes> out;
-    for (const calfirst_tool::InputFile& input : calfirst_tool::ExpandInputs(paths)) out.emplace_back(input.path);
+    for (const calfirst_picking::InputFile& input : calfirst_picking::ExpandInputs(paths)) out.emplace_back(input.path);
     return out;
 }
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <thread>
 
-#include "canvas.h"
+#include "picking/plots/canvas.h"
 
 #ifndef CALFIRST_VERSION
 #error "CALFIRST_VERSION must be defined by the build"

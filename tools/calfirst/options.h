@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
-#include "profile_plot.h"
-#include "report.h"
+#include "picking/batch.h"
+#include "picking/plots/profile_plot.h"
+#include "picking/rows/report.h"
 
 namespace calfirst_tool {
+
+using namespace calfirst_picking;
 
 struct Options {
     std::vector<std::string> inputs;  // "-" is standard input

@@ -8,12 +8,12 @@
 #include <optional>
 #include <system_error>
 
-#include "plot_names.h"
-#include "profile_plot.h"
+#include "picking/plots/plot_names.h"
+#include "picking/plots/profile_plot.h"
 #include "progress_meter.h"
-#include "report.h"
-#include "trace_plot.h"
-#include "travel_times.h"
+#include "picking/rows/report.h"
+#include "picking/plots/trace_plot.h"
+#include "picking/rows/travel_times.h"
 
 namespace calfirst_tool {
 namespace {

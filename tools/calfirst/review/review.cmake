@@ -27,9 +27,6 @@ else()
   set(CALFIRST_REVIEW_PAGE OFF)
 endif()
 
-# The picks file and the --picks step belong to every run of the tool.
-target_sources(calfirst_tool_lib PRIVATE ${REVIEW_DIR}/picks_file.cpp ${REVIEW_DIR}/reviewed_pick.cpp)
-
 add_library(calfirst_review_lib STATIC
   ${REVIEW_DIR}/review_api.cpp
   ${REVIEW_DIR}/review_command.cpp
@@ -45,7 +42,7 @@ if(CALFIRST_BUILD_TESTS)
   file(GLOB review_test_sources CONFIGURE_DEPENDS ${REVIEW_DIR}/tests/*_test.cpp)
   add_executable(calfirst_review_tests ${review_test_sources})
   target_link_libraries(calfirst_review_tests PRIVATE calfirst_review_lib GTest::gtest GTest::gtest_main)
-  target_include_directories(calfirst_review_tests PRIVATE ${CALFIRST_TOOL_DIR}/tests)
+  target_include_directories(calfirst_review_tests PRIVATE ${CALFIRST_TOOL_DIR}/tests ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(calfirst_review_tests PRIVATE
     CALFIRST_EXE="$<TARGET_FILE:calfirst>" CALFIRST_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples")
   add_dependencies(calfirst_review_tests calfirst)

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "calfirst_account.hpp"
-#include "number_text.h"
+#include "picking/number_text.h"
 
 namespace calfirst_tool {
 namespace {

@@ -3,7 +3,7 @@
 #include <any>
 #include <utility>
 
-#include "input_files.h"
+#include "picking/input_files.h"
 
 namespace calfirst_tool {
 

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
+#include "picking/batch.h"
 #include "review/review_session.h"
 
 namespace calfirst_tool {
+
+using namespace calfirst_picking;
 
 struct ReviewInput {
     std::vector<std::string> arguments;  // files and directories, as on the command line

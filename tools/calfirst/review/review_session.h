@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "int16_fit.h"
-#include "pick.h"
-#include "review/picks_file.h"
-#include "review/reviewed_pick.h"
+#include "picking/int16_fit.h"
+#include "picking/pick.h"
+#include "picking/picks_file.h"
+#include "picking/reviewed_pick.h"
 
 namespace calfirst_tool {
+
+using namespace calfirst_picking;
 
 struct AnalystPick {
     PickSource source = PickSource::kAutomatic;

@@ -5,10 +5,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "input_files.h"
-#include "plot_names.h"
+#include "picking/input_files.h"
+#include "picking/plots/plot_names.h"
 
-namespace calfirst_tool {
+namespace calfirst_picking {
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,4 +40,4 @@ TEST(PlotNames, SharedNamesGetSuffixesSoNoPlotIsOverwritten) {
 }
 
 }  // namespace
-}  // namespace calfirst_tool
+}  // namespace calfirst_picking

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "cli_run.h"
-#include "short_pretrigger.h"
+#include "picking/short_pretrigger.h"
 #include "support/synthetic_waveform.h"
 
-namespace calfirst_tool {
+namespace calfirst_picking {
 namespace {
 
 using calfirst::AnalysisAccount;
@@ -129,4 +129,4 @@ TEST(ShortPretrigger, RejectedOrPickedAtTheInteriorStartAfterTheArrival) {
 }
 
 }  // namespace
-}  // namespace calfirst_tool
+}  // namespace calfirst_picking

@@ -9,9 +9,9 @@
 
 #include "cli_run.h"
 #include "segy_files.h"
-#include "number_text.h"
-#include "profile_plot.h"
-#include "travel_times.h"
+#include "picking/number_text.h"
+#include "picking/plots/profile_plot.h"
+#include "picking/rows/travel_times.h"
 
 namespace calfirst_cli_testing {
 namespace {
@@ -120,7 +120,7 @@ TEST(TravelTimes, TraveltimeRowsUseTheReviewedPicksAndLeaveBadTracesOut) {
     // at 10 m; no SNR for a manual pick. The automatic ones have slot 0's.
     EXPECT_EQ(rows[3], shot + ",3,0,0,14,15,0,10,15.524174696260024,0.007,manual,");
     const nlohmann::json slot0 = JsonRows(Calfirst("-q --format jsonl " + shot).out)[2]["slots"][0];
-    EXPECT_EQ(rows[2].substr(rows[2].rfind(',') + 1), calfirst_tool::ShortestText(slot0["snrDb"].get<double>()));
+    EXPECT_EQ(rows[2].substr(rows[2].rfind(',') + 1), calfirst_picking::ShortestText(slot0["snrDb"].get<double>()));
     for (const std::string& row : rows) EXPECT_EQ(row.find(shot + ",5,"), std::string::npos);
 }
 
@@ -210,7 +210,7 @@ TEST(TravelTimes, SegyOfTheSameTracesGivesTheSamePicksAndPositions) {
 }  // namespace
 }  // namespace calfirst_cli_testing
 
-namespace calfirst_tool {
+namespace calfirst_picking {
 namespace {
 
 TEST(Sgt, SensorsAreUniqueByPositionWithUnknownCoordinatesZero) {
@@ -226,7 +226,7 @@ TEST(Sgt, SensorsAreUniqueByPositionWithUnknownCoordinatesZero) {
 }
 
 }  // namespace
-}  // namespace calfirst_tool
+}  // namespace calfirst_picking
 
 namespace calfirst_cli_testing {
 namespace {
@@ -250,7 +250,7 @@ TEST(ProfileAxis, TracesWithoutTheirPlaceAreLeftOutAndTold) {
 }  // namespace
 }  // namespace calfirst_cli_testing
 
-namespace calfirst_tool {
+namespace calfirst_picking {
 namespace {
 
 // The points of the SVG paths stroked in the picks' green.
@@ -299,4 +299,4 @@ TEST(ProfileAxis, EachFilesPicksAreJoinedAlongTheAxis) {
 }
 
 }  // namespace
-}  // namespace calfirst_tool
+}  // namespace calfirst_picking

@@ -8,10 +8,13 @@
 #include <sstream>
 #include <sys/wait.h>
 
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace calfirst_tool {
 namespace {
+
+using calfirst_testing::ScratchFolder;
+using calfirst_testing::Slurp;
 
 struct Outcome {
     int status;

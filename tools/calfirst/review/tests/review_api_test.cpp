@@ -10,10 +10,13 @@
 #include "review/review_command.h"
 #include "review/review_loader.h"
 #include "review/review_server.h"
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace calfirst_tool {
 namespace {
+
+using calfirst_testing::ScratchFolder;
+using calfirst_testing::Slurp;
 
 using Json = nlohmann::json;
 

@@ -1,0 +1,77 @@
+// A run over many files as a stream: a bounded window of files is read and
+// picked on worker threads, and each file is handed on, in input order, as
+// soon as it and every file before it are done. What a front end makes of
+// the traces (plots, rows) it makes in its hooks; the scheduler itself
+// draws nothing and prints nothing.
+#ifndef CALFIRST_PICKING_BATCH_H
+#define CALFIRST_PICKING_BATCH_H
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calfirst_account.hpp"
+#include "calfirst_readers.h"
+#include "picking/geometry_file.h"
+#include "picking/input_files.h"
+#include "picking/outcome.h"
+#include "picking/pick.h"
+
+namespace calfirst_picking {
+
+struct BatchOptions {
+    calfirst_readers::ReadOptions read;
+    std::optional<double> scale;           // int16 units per file unit
+    std::optional<double> sampleInterval;  // for files that give none
+    unsigned jobs = 1;                     // threads, the calling one included
+    PickOptions pick;
+    bool keepHeaders = false;              // the readers' headers stay with each trace
+    std::shared_ptr<const PickCorrections> picks;  // --picks
+    std::shared_ptr<const GeometryTable> geometry;  // --geometry
+};
+
+// Every hook may be empty. Those on worker threads run for different files
+// and traces at once and must not throw.
+struct BatchHooks {
+    // Worker thread: once the trace is picked, its samples at hand; its
+    // analysis account when accountForTrace is set, else null.
+    std::function<void(FileOutcome& file, std::size_t trace, const calfirst::AnalysisAccount* account)> trace;
+    bool accountForTrace = false;
+    bool costlyTrace = false;  // the trace hook costs as much as many picks: fewer traces a task
+    // Worker thread: once every trace of the file is picked, before the
+    // samples are let go (the hook may take them). What it returns goes
+    // with the file to `done`.
+    std::function<std::any(FileOutcome& file)> file;
+    // The calling thread, in input order.
+    std::function<void(FileOutcome& file, std::any& made)> done;
+    // The calling thread: once at the start, with the threads the run has.
+    std::function<void(unsigned threads)> started;
+    // The calling thread, about ten times a second.
+    std::function<void()> tick;
+};
+
+// Files in flight at once, for `threads` threads: enough to keep each busy
+// while the earliest file waits for its last trace.
+unsigned FilesInFlight(unsigned threads);
+
+// Runs on up to options.jobs threads, as many as can be made: the calling
+// thread works too, and alone it does everything in turn. Returns the
+// threads it ran on.
+unsigned RunBatch(const std::vector<InputFile>& inputs, const BatchOptions& options, const BatchHooks& hooks);
+
+// Reads one input and brings its traces into the form the pick takes: each
+// fitted into int16 (a trace that cannot be fitted gets its error), with
+// its geometry, the file's or the --geometry file's. Never throws.
+FileOutcome ReadForPicking(const InputFile& input, const BatchOptions& options);
+
+// The pick of one trace of a read file, with its warnings and, with
+// --picks, the checked pick; a trace that cannot be picked gets its error.
+void PickOneTrace(FileOutcome& file, std::size_t trace, const PickOptions& options,
+                  const PickCorrections* picks, calfirst::AnalysisAccount* account);
+
+}  // namespace calfirst_picking
+
+#endif

@@ -1,0 +1,22 @@
+// RFC 4180 cells, for the CSV files the tool writes and reads.
+#ifndef CALFIRST_PICKING_CSV_CELLS_H
+#define CALFIRST_PICKING_CSV_CELLS_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace calfirst_picking {
+
+// Quoted when it holds a separator, a quote or a line break.
+std::string CsvQuoted(const std::string& text);
+
+// The cells of one line; nothing when a quote is left open.
+std::optional<std::vector<std::string>> SplitCsvLine(const std::string& line);
+
+// The whole cell as one finite number, whatever the locale.
+std::optional<double> CsvNumber(const std::string& cell);
+
+}  // namespace calfirst_picking
+
+#endif

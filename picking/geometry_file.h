@@ -1,0 +1,40 @@
+// --geometry FILE: source and receiver positions for traces whose files
+// give none, or give them wrong.
+#ifndef CALFIRST_PICKING_GEOMETRY_FILE_H
+#define CALFIRST_PICKING_GEOMETRY_FILE_H
+
+#include <cstddef>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "calfirst_readers.h"
+
+namespace calfirst_picking {
+
+class GeometryFileError : public std::runtime_error {
+public:
+    explicit GeometryFileError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A CSV file with a header line naming its columns: file and trace (from
+// 0), and any of source_x, source_y, source_z, receiver_x, receiver_y,
+// receiver_z and offset (metres; an empty cell is unknown); other columns
+// are ignored, so the tool's own CSV rows will do. Files are named
+// relative to the geometry file's folder. Without an offset, the positions
+// give it as SEG-2's do.
+class GeometryTable {
+public:
+    // Throws GeometryFileError naming the file and line.
+    static GeometryTable Load(const std::string& path);
+    // Nothing when the file has no row for the trace.
+    const calfirst_readers::Geometry* Find(const std::string& inputPath, std::size_t trace) const;
+
+private:
+    std::map<std::pair<std::string, std::size_t>, calfirst_readers::Geometry> rows_;
+};
+
+}  // namespace calfirst_picking
+
+#endif

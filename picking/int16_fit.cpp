@@ -1,0 +1,97 @@
+#include "picking/int16_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <utility>
+
+namespace calfirst_picking {
+namespace {
+
+using calfirst_readers::ReadError;
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+// Whole numbers in the int16 range copied as they are, in one pass; false
+// when any sample is not one (NaN included), and out then holds no meaning.
+[[gnu::noinline]] bool CopyWholeInt16(const std::vector<double>& in, std::vector<std::int16_t>& out) {
+    bool whole = true;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const double v = in[i];
+        const bool inRange = v >= -32768.0 && v <= 32767.0;
+        // In range, so the cast to int32 is defined.
+        const std::int32_t value = static_cast<std::int32_t>(inRange ? v : 0.0);
+        out[i] = static_cast<std::int16_t>(value);
+        whole = whole & inRange & (static_cast<double>(value) == v);
+    }
+    return whole;
+}
+
+// The smallest and largest sample, 0 included. Apart from the rest, so that
+// the compiler keeps both in registers.
+[[gnu::noinline]] std::pair<double, double> RangeWithZero(const std::vector<double>& samples) {
+    double low = 0.0, high = 0.0;
+    for (double v : samples) {
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    return {low, high};
+}
+
+}  // namespace
+
+Int16Trace FitInt16(const calfirst_readers::Trace& trace, std::optional<double> scale,
+                    std::optional<double> fallbackInterval) {
+    const std::vector<double>& in = trace.samples;
+    if (in.empty()) throw ReadError("the trace holds no samples");
+    if (in.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        throw ReadError("trace of " + std::to_string(in.size()) + " samples is longer than the picker takes");
+    }
+    Int16Trace out;
+    out.sampleInterval = trace.sampleInterval ? trace.sampleInterval : fallbackInterval;
+    out.delay = trace.delay;
+    out.samples.resize(in.size());
+    // Most traces are whole int16 numbers: one pass. The others are checked
+    // for finiteness and their range, then scaled.
+    const bool wholeInt16 = CopyWholeInt16(in, out.samples);
+    double factor = 1.0;  // int16 units per stored value
+    if (!wholeInt16) {
+        const auto bad = std::find_if(in.begin(), in.end(), [](double v) { return !std::isfinite(v); });
+        if (bad != in.end()) {
+            throw ReadError("sample " + std::to_string(bad - in.begin()) + " is not a finite number");
+        }
+        const auto [low, high] = RangeWithZero(in);
+        const double largest = -low > high ? -low : high;
+        factor = scale ? *scale * trace.unitsPerSample : 32767.0 / largest;
+        // Zero samples times an infinite factor would be NaN, and NaN has no int16.
+        if (!std::isfinite(factor) || factor == 0.0) {
+            const std::string why = scale ? "--scale " + Number(*scale) + " times the file's unit " +
+                                                Number(trace.unitsPerSample) + " per stored value"
+                                          : "32767 over the largest magnitude " + Number(largest);
+            throw ReadError("cannot be brought into int16: the factor (" + why + ") is " +
+                            (factor == 0.0 ? "0" : "not finite"));
+        }
+    }
+    out.scale = factor / trace.unitsPerSample;
+    if (!std::isfinite(out.scale)) {
+        throw ReadError("cannot be brought into int16: its scale per file unit (" + Number(factor) + " over " +
+                        Number(trace.unitsPerSample) + ") is not finite");
+    }
+    if (wholeInt16) return out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        // Finite times finite: at worst infinite, which saturates.
+        const double value = std::round(in[i] * factor);
+        if (value > 32767.0 || value < -32768.0) ++out.clipped;
+        out.samples[i] = static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0));
+    }
+    return out;
+}
+
+}  // namespace calfirst_picking

@@ -1,0 +1,34 @@
+#include "picking/number_text.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace calfirst_picking {
+namespace {
+
+template <typename Number>
+std::string Shortest(Number value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+}  // namespace
+
+std::string ShortestText(float value) { return Shortest(value); }
+std::string ShortestText(double value) { return Shortest(value); }
+
+double FloatAsShortDouble(float value) {
+    const std::string text = Shortest(value);
+    double wide = value;
+    std::from_chars(text.data(), text.data() + text.size(), wide);
+    return wide;
+}
+
+std::string SignificantText(double value, int digits) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    return text;
+}
+
+}  // namespace calfirst_picking

@@ -1,0 +1,73 @@
+// One analysis per trace, and what its account says: the record's slots,
+// every candidate with its verdict, and the quality of each pick.
+#ifndef CALFIRST_PICKING_PICK_H
+#define CALFIRST_PICKING_PICK_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calfirst_account.hpp"
+#include "calfirst_readers.h"
+#include "picking/int16_fit.h"
+#include "picking/sample_window.h"
+
+namespace calfirst_picking {
+
+struct SlotPick {
+    int slot = 0;
+    std::int32_t onsetIndex = 0;      // the record's, in the whole trace's sample index
+    std::int32_t peakIndex = 0;
+    float peakLevel = 0.0f;           // int16 units
+    float featureWidth = 0.0f;        // samples
+    std::optional<double> onsetTime;  // seconds, delay included
+    std::optional<double> frequency;  // Hz, from the half-wave width
+    std::optional<double> snrDb;      // the pick's signal-to-noise ratio; none without a noise window
+    std::string verdict = "accepted";  // or "below-min-snr"
+    std::string reason = "accepted";
+};
+
+// A candidate of the search, in slot order, with what became of it.
+struct CandidatePick {
+    std::int32_t peakIndex = 0;    // its error-ratio peak, whole trace's sample index
+    std::int32_t changeIndex = 0;  // where the ratio falls fastest after it
+    std::string verdict;           // a code of the analysis account, or "below-min-snr"
+    std::string reason;
+};
+
+struct TracePick {
+    bool accepted = false;               // some slot is reported and not marked below --min-snr
+    std::optional<std::int32_t> period;  // decimated samples; only when the record reports one
+    std::string periodSource;            // with the period: half-waves, spectrum or nominal
+    int stride = 1;                      // samples of the trace per decimated sample
+    std::int64_t first = 0;              // the analysed stretch, [first, end) of the trace
+    std::int64_t end = 0;
+    std::vector<SlotPick> slots;         // reported slots only
+    std::vector<CandidatePick> candidates;
+    std::string why;                     // the outcome in words, for a rejected trace
+    // The stretch that the analysis sees, whole trace's samples: the interior
+    // of its fit-error ratio, two periods and a frame sample in from either
+    // end of the frame; none for a frame it did not search.
+    std::optional<std::int64_t> interiorFirst;
+    std::optional<std::int64_t> interiorLast;
+    // An arrival the analysis could not see (see short_pretrigger.h).
+    std::optional<std::string> shortPretrigger;
+};
+
+struct PickOptions {
+    std::optional<WindowSpec> window;  // analyse only this stretch of each trace
+    std::optional<double> minSnrDb;    // mark picks below it rejected
+};
+
+// Throws calfirst_readers::ReadError when the window holds none of the
+// trace. The account of the analysis goes to *account when it is given;
+// its indices are those of the window. Warnings for the trace are added to
+// *warnings when it is given.
+TracePick PickTrace(const Int16Trace& trace, const PickOptions& options = {},
+                    calfirst::AnalysisAccount* account = nullptr,
+                    std::vector<calfirst_readers::Warning>* warnings = nullptr);
+
+}  // namespace calfirst_picking
+
+#endif

@@ -1,0 +1,115 @@
+#include <nlohmann/json.hpp>
+
+#include "picking/number_text.h"
+#include "picking/rows/report.h"
+#include "picking/rows/report_cells.h"
+
+namespace calfirst_picking {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+template <typename T>
+Json OrNull(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json Warnings(const std::vector<Warning>& warnings) {
+    Json list = Json::array();
+    for (const Warning& w : warnings) list.push_back({{"code", w.code}, {"message", w.message}});
+    return list;
+}
+
+Json Headers(const std::vector<std::pair<std::string, std::string>>& headers) {
+    Json object = Json::object();
+    for (const auto& [name, value] : headers) object[name] = value;
+    return object;
+}
+
+Json PositionOf(const calfirst_readers::Position& p) {
+    return {{"x", OrNull(p.x)}, {"y", OrNull(p.y)}, {"z", OrNull(p.z)}};
+}
+
+Json GeometryOf(const calfirst_readers::Geometry& g) {
+    return {{"source", PositionOf(g.source)}, {"receiver", PositionOf(g.receiver)}, {"offset", OrNull(g.offset)}};
+}
+
+// In samples and, with an interval, seconds on the trace's time axis, as
+// onsetTime is.
+Json InteriorOf(const TracePick& pick, const Int16Trace& input) {
+    if (!pick.interiorFirst || !pick.interiorLast) return nullptr;
+    const auto time = [&](std::int64_t index) -> Json {
+        if (!input.sampleInterval) return nullptr;
+        return input.delay + static_cast<double>(index) * *input.sampleInterval;
+    };
+    return {{"firstSample", *pick.interiorFirst},
+            {"lastSample", *pick.interiorLast},
+            {"firstTime", time(*pick.interiorFirst)},
+            {"lastTime", time(*pick.interiorLast)}};
+}
+
+Json TraceRow(const FileOutcome& file, std::size_t t) {
+    const TraceOutcome& trace = file.traces[t];
+    if (!trace.error.empty()) {
+        return {{"file", file.path}, {"trace", t}, {"error", trace.error}, {"warnings", Warnings(trace.warnings)}};
+    }
+    Json slots = Json::array();
+    for (const SlotPick& slot : trace.pick.slots) {
+        slots.push_back({{"slot", slot.slot},
+                         {"onsetIndex", slot.onsetIndex},
+                         {"peakIndex", slot.peakIndex},
+                         {"peakLevel", FloatAsShortDouble(slot.peakLevel)},
+                         {"featureWidth", FloatAsShortDouble(slot.featureWidth)},
+                         {"onsetTime", OrNull(slot.onsetTime)},
+                         {"frequency", OrNull(slot.frequency)},
+                         {"snrDb", OrNull(slot.snrDb)},
+                         {"verdict", slot.verdict}});
+    }
+    Json candidates = Json::array();
+    for (const CandidatePick& c : trace.pick.candidates) {
+        candidates.push_back(
+            {{"peakIndex", c.peakIndex}, {"changeIndex", c.changeIndex}, {"verdict", c.verdict}, {"reason", c.reason}});
+    }
+    Json row = {{"file", file.path},
+                {"trace", t},
+                {"samples", trace.sampleCount},
+                {"accepted", trace.pick.accepted},
+                {"period", OrNull(trace.pick.period)},
+                {"periodSource", trace.pick.periodSource},
+                {"scale", trace.input.scale},
+                {"dt", OrNull(trace.input.sampleInterval)},
+                {"slots", slots},
+                {"candidates", candidates},
+                {"interior", InteriorOf(trace.pick, trace.input)},
+                {"warnings", Warnings(trace.warnings)},
+                {"headers", Headers(trace.headers)},
+                {"geometry", GeometryOf(trace.geometry)}};
+    if (trace.reviewed) {
+        row["pick"] = {{"source", SourceName(trace.reviewed->source)},
+                       {"onsetIndex", OrNull(trace.reviewed->onsetIndex)},
+                       {"onsetTime", OrNull(trace.reviewed->onsetTime)}};
+    }
+    return row;
+}
+
+void Line(const Json& row, std::string& out) {
+    // File names need not be valid UTF-8.
+    out += row.dump(-1, ' ', false, Json::error_handler_t::replace);
+    out += '\n';
+}
+
+}  // namespace
+
+std::string JsonLinesRows(const FileOutcome& file) {
+    std::string out;
+    if (!file.error.empty()) {
+        Line({{"file", file.path}, {"error", file.error}}, out);
+        return out;
+    }
+    for (std::size_t t = 0; t < file.traces.size(); ++t) {
+        if (!MarkedBad(file.traces[t])) Line(TraceRow(file, t), out);
+    }
+    return out;
+}
+
+}  // namespace calfirst_picking

@@ -1,0 +1,43 @@
+// The picks in the forms that travel-time tomography reads: a CSV row per
+// pick with its positions (--format traveltime), and pyGIMLi's unified
+// data format (--format sgt): the sensors, then s g t rows.
+#ifndef CALFIRST_ROWS_TRAVEL_TIMES_H
+#define CALFIRST_ROWS_TRAVEL_TIMES_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "calfirst_readers.h"
+#include "picking/outcome.h"
+
+namespace calfirst_picking {
+
+struct TravelTime {
+    std::size_t trace = 0;
+    calfirst_readers::Geometry geometry;
+    double seconds = 0.0;     // the onset time: from the shot, DELAY included
+    PickSource source = PickSource::kAutomatic;
+    std::optional<double> snrDb;  // the automatic pick's, where it has a noise window
+};
+
+// The file's picks that have a travel time: the reviewed pick with --picks
+// (traces marked bad left out), else slot 0 of an accepted trace, where
+// the trace has a sample interval and a source and a receiver position.
+std::vector<TravelTime> TravelTimes(const FileOutcome& file);
+
+// Picked traces that get no travel time, and why, for standard error;
+// empty when there are none.
+std::vector<std::string> RefusedTravelTimes(const FileOutcome& file);
+
+std::string TravelTimeHeader();
+std::string TravelTimeRows(const FileOutcome& file);
+
+// The whole run's travel times in the unified data format: the sensors
+// made unique by position and numbered from 1 in order of x, y and z
+// (unknown coordinates are 0), then one "s g t" row per pick in run order.
+std::string SgtText(const std::vector<TravelTime>& times);
+
+}  // namespace calfirst_picking
+
+#endif
