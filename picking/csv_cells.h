@@ -4,12 +4,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace calfirst_picking {
 
 // Quoted when it holds a separator, a quote or a line break.
-std::string CsvQuoted(const std::string& text);
+std::string CsvQuoted(std::string_view text);
 
 // The cells of one line; nothing when a quote is left open.
 std::optional<std::vector<std::string>> SplitCsvLine(const std::string& line);

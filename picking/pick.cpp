@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "picking/sample_time.h"
 #include "picking/short_pretrigger.h"
 
 namespace calfirst_picking {
@@ -82,12 +83,8 @@ TracePick PickTrace(const Int16Trace& trace, const PickOptions& options, Analysi
         slot.peakIndex = static_cast<std::int32_t>(range.first + record.peakIndex[p]);
         slot.peakLevel = record.peakLevel[p];
         slot.featureWidth = record.featureWidth[p];
-        if (trace.sampleInterval) {
-            const double dt = *trace.sampleInterval;
-            slot.onsetTime = trace.delay + static_cast<double>(slot.onsetIndex) * dt;
-            const double frequency = 1.0 / (2.0 * slot.featureWidth * dt);
-            if (slot.featureWidth > 0.0f && std::isfinite(frequency)) slot.frequency = frequency;
-        }
+        slot.onsetTime = SampleTime(slot.onsetIndex, trace.sampleInterval, trace.delay);
+        slot.frequency = HalfWaveFrequency(slot.featureWidth, trace.sampleInterval);
         if (c.quality.hasSnr) slot.snrDb = c.quality.snrDb;
         if (options.minSnrDb && slot.snrDb && *slot.snrDb < *options.minSnrDb) {
             slot.verdict = "below-min-snr";

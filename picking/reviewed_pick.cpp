@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "picking/sample_time.h"
+
 namespace calfirst_picking {
 
 PickCorrections PickCorrections::Load(const std::string& path) {
@@ -30,7 +32,7 @@ ReviewedPick ReviewPick(const PickRow* row, const TracePick& automatic, std::opt
         }
     }
     if (row) reviewed.status = row->status;
-    if (reviewed.onsetIndex && sampleInterval) reviewed.onsetTime = delay + *reviewed.onsetIndex * *sampleInterval;
+    if (reviewed.onsetIndex) reviewed.onsetTime = SampleTime(*reviewed.onsetIndex, sampleInterval, delay);
     return reviewed;
 }
 

@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "picking/number_text.h"
+#include "picking/sample_time.h"
 #include "picking/rows/report.h"
 #include "picking/rows/report_cells.h"
 
@@ -38,10 +39,7 @@ Json GeometryOf(const calfirst_readers::Geometry& g) {
 // onsetTime is.
 Json InteriorOf(const TracePick& pick, const Int16Trace& input) {
     if (!pick.interiorFirst || !pick.interiorLast) return nullptr;
-    const auto time = [&](std::int64_t index) -> Json {
-        if (!input.sampleInterval) return nullptr;
-        return input.delay + static_cast<double>(index) * *input.sampleInterval;
-    };
+    const auto time = [&](std::int64_t index) { return OrNull(SampleTime(index, input.sampleInterval, input.delay)); };
     return {{"firstSample", *pick.interiorFirst},
             {"lastSample", *pick.interiorLast},
             {"firstTime", time(*pick.interiorFirst)},
