@@ -10,7 +10,6 @@
 #include <thread>
 #include <utility>
 
-#include "picking/short_pretrigger.h"
 
 namespace calfirst_picking {
 namespace {
@@ -242,7 +241,6 @@ void PickOneTrace(FileOutcome& file, std::size_t t, const PickOptions& options, 
         trace.error = error.what();
         return;
     }
-    if (trace.pick.shortPretrigger) trace.warnings.push_back({kShortPretriggerCode, *trace.pick.shortPretrigger});
     if (picks) {
         trace.reviewed = ReviewPick(picks->Find(file.path, t), trace.pick, trace.input.sampleInterval, trace.input.delay);
     }

@@ -19,6 +19,19 @@ struct Int16Trace {
     std::size_t clipped = 0;               // samples pushed past the int16 range
 };
 
+// Samples in int16 with their time axis, as the pick takes them; they stay
+// their owner's.
+struct Int16Samples {
+    const std::int16_t* data = nullptr;
+    std::size_t count = 0;
+    std::optional<double> sampleInterval;
+    double delay = 0.0;
+};
+
+inline Int16Samples SamplesOf(const Int16Trace& trace) {
+    return {trace.samples.data(), trace.samples.size(), trace.sampleInterval, trace.delay};
+}
+
 // Samples that are all whole numbers in the int16 range pass unchanged;
 // others are multiplied so that the largest magnitude becomes 32767, or by
 // the given scale (int16 units per file unit), rounded to nearest and

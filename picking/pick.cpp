@@ -1,6 +1,5 @@
 #include "picking/pick.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "picking/sample_time.h"
@@ -29,9 +28,9 @@ calfirst_readers::Warning UnderSampled(int stride) {
 
 }  // namespace
 
-TracePick PickTrace(const Int16Trace& trace, const PickOptions& options, AnalysisAccount* account,
+TracePick PickTrace(const Int16Samples& trace, const PickOptions& options, AnalysisAccount* account,
                     std::vector<calfirst_readers::Warning>* warnings) {
-    SampleRange range{0, static_cast<std::int64_t>(trace.samples.size())};
+    SampleRange range{0, static_cast<std::int64_t>(trace.count)};
     if (options.window) {
         std::string error;
         const std::optional<SampleRange> r =
@@ -44,7 +43,7 @@ TracePick PickTrace(const Int16Trace& trace, const PickOptions& options, Analysi
     AnalysisAccount& a = account != nullptr ? *account : own;
     // The record starts cleared: the library writes only what it reports.
     CalFirstResult record{};
-    const std::int16_t* samples = trace.samples.data() + range.first;
+    const std::int16_t* samples = trace.data + range.first;
     const auto count = static_cast<std::int32_t>(range.end - range.first);
     const bool reported = calfirst::ExplainCalFirst(samples, count, &record, &a);
 
@@ -102,7 +101,10 @@ TracePick PickTrace(const Int16Trace& trace, const PickOptions& options, Analysi
     if (!pick.accepted) {
         pick.why = pick.slots.empty() ? a.summary : "every pick is below --min-snr " + Decibels(*options.minSnrDb);
     }
-    if (underSampled && warnings != nullptr) warnings->push_back(UnderSampled(a.stride));
+    if (warnings != nullptr) {
+        if (underSampled) warnings->push_back(UnderSampled(a.stride));
+        if (pick.shortPretrigger) warnings->push_back({kShortPretriggerCode, *pick.shortPretrigger});
+    }
     return pick;
 }
 

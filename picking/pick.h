@@ -62,11 +62,17 @@ struct PickOptions {
 
 // Throws calfirst_readers::ReadError when the window holds none of the
 // trace. The account of the analysis goes to *account when it is given;
-// its indices are those of the window. Warnings for the trace are added to
-// *warnings when it is given.
-TracePick PickTrace(const Int16Trace& trace, const PickOptions& options = {},
+// its indices are those of the window. Warnings for the trace (under-sampled,
+// short-pretrigger) are added to *warnings when it is given.
+TracePick PickTrace(const Int16Samples& trace, const PickOptions& options = {},
                     calfirst::AnalysisAccount* account = nullptr,
                     std::vector<calfirst_readers::Warning>* warnings = nullptr);
+
+inline TracePick PickTrace(const Int16Trace& trace, const PickOptions& options = {},
+                           calfirst::AnalysisAccount* account = nullptr,
+                           std::vector<calfirst_readers::Warning>* warnings = nullptr) {
+    return PickTrace(SamplesOf(trace), options, account, warnings);
+}
 
 }  // namespace calfirst_picking
 

@@ -11,8 +11,8 @@ import numpy as np
 import pandas as pd
 
 from . import _calfirst
-from ._pick import GEOMETRY_COLUMNS, SLOTS, _threads
-from ._samples import MAX_SAMPLES, Source, positive_seconds, real_number, sample_scale
+from ._pick import COLUMNS, GEOMETRY_COLUMNS, _options, _threads
+from ._samples import MAX_SAMPLES, Source, positive_seconds, sample_scale
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
@@ -79,7 +79,7 @@ class Trace:
         """
         if self.error is not None:
             raise ValueError(f"{self!r} could not be read: {self.error}")
-        used = None if scale is None else sample_scale(scale)
+        used = sample_scale(scale)
         samples, factor, clipped = _calfirst.fit_int16(self.samples, self.units_per_sample, used)
         if clipped:
             warnings.warn(f"{clipped} samples pushed past the int16 range by scale={used} were saturated",
@@ -204,31 +204,14 @@ def pick_files(paths: Union[PathLike, Iterable[PathLike]], jobs: Optional[int] =
     """
     _require_files()
     options = _read_options(raw, samples_per_trace, time_column, columns)
-    if window is not None and not isinstance(window, str):
-        raise TypeError(f"window must be a str such as '2ms:12ms', got {type(window).__name__}")
-    options["window"] = window
-    options["min_snr"] = None if min_snr is None else real_number(min_snr, "min_snr")
-    if options["min_snr"] is not None and not -1000 <= options["min_snr"] <= 1000:
-        raise ValueError(f"min_snr must be a number of decibels from -1000 to 1000, got {min_snr!r}")
-    text = _calfirst.csv_rows(_paths(paths), _threads(jobs), positive_seconds(dt, "dt"),
-                              None if scale is None else sample_scale(scale), options)
+    options.update(_options(window, min_snr))
+    text = _calfirst.csv_rows(_paths(paths), _threads(jobs), positive_seconds(dt, "dt"), sample_scale(scale),
+                              options)
     return csv_frame(text)
 
 
-def _column_types() -> Dict[str, str]:
-    types = {"file": "str", "trace": "Int64", "samples": "Int64", "accepted": "boolean", "period": "Int32",
-             "period_source": "str", "scale": "float64", "dt": "float64", "error": "str",
-             "warnings": "str"}
-    types.update({name: "float64" for name in GEOMETRY_COLUMNS})
-    for p in range(SLOTS):
-        types.update({f"onset_index_{p}": "Int32", f"peak_index_{p}": "Int32", f"peak_level_{p}": "float32",
-                      f"feature_width_{p}": "float32", f"onset_time_{p}": "float64",
-                      f"frequency_{p}": "float64", f"snr_db_{p}": "float64", f"verdict_{p}": "str",
-                      f"reason_{p}": "str"})
-    return types
-
-
-COLUMN_TYPES = _column_types()
+#: The tool's CSV columns by name, with their pandas dtypes.
+COLUMN_TYPES = {name: dtype for name, dtype, _ in COLUMNS}
 
 
 def _infer(cells: List[str]) -> str:

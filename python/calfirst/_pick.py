@@ -2,21 +2,20 @@
 
 
 import os
-from typing import Any, Dict, Iterable, NamedTuple, Optional, Sequence, Tuple
+from typing import Any, Dict, Iterable, List, NamedTuple, Optional, Sequence, Tuple
 
 import numpy as np
 import pandas as pd
 
 from . import _calfirst
-from ._samples import Source, as_int16, finite_seconds, looks_like_trace, positive_seconds, sample_scale, source
+from ._samples import Source, check_length, finite_seconds, looks_like_trace, positive_seconds, real_number, sample_scale, source
 
 FRAME_LENGTH = 512
 SLOTS = 3
-# The tool's CSV columns after the warnings: positions and offset, in metres.
+#: The command-line tool's row columns: (name, pandas dtype, only with reviewed picks).
+COLUMNS = tuple(_calfirst.columns())
+# The positions and offset, in metres, as the tool's columns name them.
 GEOMETRY_COLUMNS = ("source_x", "source_y", "source_z", "receiver_x", "receiver_y", "receiver_z", "offset")
-# The account's codes, in the order of its enumerations.
-PERIOD_SOURCES = ("half-waves", "spectrum", "nominal")
-VERDICTS = ("accepted", "ratio-gate", "no-zero-point", "past-short-input", "main-rejected", "beyond-count")
 
 #: The library's 76-byte result record, little-endian.
 RECORD_DTYPE = np.dtype([
@@ -149,21 +148,13 @@ class Pick:
         return f"Pick(accepted=True, period={self.period}, slots={{{slots}}})"
 
 
-def _onset_time(onset: int, dt: Optional[float], delay: float) -> Optional[float]:
-    return None if dt is None else delay + onset * dt
-
-
-def _frequency(width: np.float32, dt: Optional[float]) -> Optional[float]:
-    return 1.0 / (2.0 * float(width) * dt) if dt is not None and width > 0.0 else None
-
-
 def _decode_slots(record: np.void, dt: Optional[float], delay: float) -> Iterable[Slot]:
     for p in range(SLOTS):
         if record["candidate_valid"][p]:
             onset = int(record["onset_index"][p])
             width = record["feature_width"][p]
             yield Slot(p, onset, int(record["peak_index"][p]), record["peak_level"][p], width,
-                       _onset_time(onset, dt, delay), _frequency(width, dt))
+                       *_calfirst.slot_times(onset, float(width), dt, delay))
 
 
 def _picked(src: Source) -> Pick:
@@ -172,15 +163,18 @@ def _picked(src: Source) -> Pick:
 
 
 def pick(samples: Any, *, dt: Optional[float] = None, delay: Optional[float] = None,
-         scale: Optional[float] = None) -> Pick:
+         scale: Any = "auto") -> Pick:
     """Pick the first arrival in one trace.
 
     samples: a 1-D array-like, an ObsPy-like trace (``.data``, ``.stats.delta``,
     ``.stats.starttime`` optional) or a :class:`calfirst.Trace`. A contiguous
-    int16 array is passed to the library without a copy; other integers must
-    lie in the int16 range; floating-point samples are refused unless
-    ``scale`` (int16 units per sample unit) is given, and are then multiplied
-    by it, rounded half away from zero and saturated (with a RuntimeWarning).
+    int16 array is passed to the library without a copy. Other samples are
+    brought into int16 as the command-line tool does (``scale="auto"``):
+    whole numbers in the int16 range pass unchanged, others are multiplied
+    so that the largest magnitude becomes 32767; ``Pick.scale`` says by what
+    (int16 units per sample unit). ``scale`` a number multiplies every
+    sample by it instead, rounded half away from zero and saturated (with a
+    RuntimeWarning).
     dt: sample interval in seconds, for onset times and frequencies, where
     the samples carry none of their own (a trace's own interval wins).
     delay: seconds from time zero to sample 0 (default 0; a calfirst.Trace
@@ -188,7 +182,7 @@ def pick(samples: Any, *, dt: Optional[float] = None, delay: Optional[float] = N
 
     Raises TypeError or ValueError for input the picker cannot take.
     """
-    if scale is None and delay is None and type(samples) is np.ndarray:
+    if sample_scale(scale) is None and delay is None and type(samples) is np.ndarray:
         try:
             accepted, record = _calfirst.pick(samples)
         except TypeError:
@@ -216,61 +210,55 @@ def _threads(threads: Optional[int]) -> int:
     return int(min(threads, 4096))
 
 
-def _frame(columns: dict, sample_counts: np.ndarray, dt: np.ndarray, scale: np.ndarray,
-           geometry: Optional[Dict[str, np.ndarray]] = None) -> pd.DataFrame:
-    """The tool's CSV columns from the batch's rows; file and error stay empty."""
-    n = len(sample_counts)
-
-    def ints(values: np.ndarray, missing: Optional[np.ndarray] = None) -> pd.arrays.IntegerArray:
-        return pd.arrays.IntegerArray(values, np.zeros(n, bool) if missing is None else missing.view(bool))
-
-    def coded(codes: np.ndarray, names: tuple) -> np.ndarray:
-        # 0 for none, else 1 + the position in names.
-        return np.array((None,) + tuple(names), dtype=object)[codes]
-
-    frame = {
-        "file": np.full(n, None, dtype=object),
-        "trace": ints(np.arange(n, dtype=np.int64)),
-        "samples": ints(sample_counts.astype(np.int64)),
-        "accepted": pd.arrays.BooleanArray(columns["accepted"].view(bool), np.zeros(n, bool)),
-        "period": ints(columns["period"], columns["period_missing"]),
-        "period_source": coded(columns["period_source"], PERIOD_SOURCES),
-        "scale": scale,
-        "dt": dt,
-    }
-    for p in range(SLOTS):
-        missing = columns[f"slot_missing_{p}"]
-        frame[f"onset_index_{p}"] = ints(columns[f"onset_index_{p}"], missing)
-        frame[f"peak_index_{p}"] = ints(columns[f"peak_index_{p}"], missing.copy())
-        for name in ("peak_level", "feature_width", "onset_time", "frequency", "snr_db"):
-            frame[f"{name}_{p}"] = columns[f"{name}_{p}"]
-        frame[f"verdict_{p}"] = coded(columns[f"verdict_{p}"], VERDICTS)
-        frame[f"reason_{p}"] = columns[f"reason_{p}"]
-    frame["error"] = np.full(n, None, dtype=object)
-    frame["warnings"] = np.full(n, None, dtype=object)
-    for name in GEOMETRY_COLUMNS:
-        frame[name] = geometry[name] if geometry is not None else np.full(n, np.nan)
+def _frame(columns: dict) -> pd.DataFrame:
+    """The tool's CSV columns from the batch's rows."""
+    frame = {}
+    for name, dtype, reviewed_only in COLUMNS:
+        if reviewed_only:
+            continue
+        values = columns[name]
+        if dtype in ("Int64", "Int32"):
+            frame[name] = pd.arrays.IntegerArray(values, columns[name + "_missing"].view(bool))
+        elif dtype == "boolean":
+            frame[name] = pd.arrays.BooleanArray(values.view(bool), columns[name + "_missing"].view(bool))
+        else:
+            frame[name] = values
     return pd.DataFrame(frame, copy=False)
 
 
+def _options(window: Optional[str], min_snr: Any) -> Dict[str, Any]:
+    """The tool's --window and --min-snr, checked."""
+    if window is not None and not isinstance(window, str):
+        raise TypeError(f"window must be a str such as '2ms:12ms', got {type(window).__name__}")
+    options = {"window": window, "min_snr": None if min_snr is None else real_number(min_snr, "min_snr")}
+    if options["min_snr"] is not None and not -1000 <= options["min_snr"] <= 1000:
+        raise ValueError(f"min_snr must be a number of decibels from -1000 to 1000, got {min_snr!r}")
+    return options
+
+
 def pick_many(traces: Any, threads: Optional[int] = None, *, dt: Optional[float] = None,
-              delay: Optional[float] = None, scale: Optional[float] = None) -> pd.DataFrame:
+              delay: Optional[float] = None, scale: Any = "auto", window: Optional[str] = None,
+              min_snr: Optional[float] = None) -> pd.DataFrame:
     """Pick every trace, on ``threads`` threads (default: all cores), the GIL released.
 
     traces: a 2-D array (one trace per row) or an iterable of anything
     :func:`pick` takes (1-D arrays, ObsPy-like traces, an ObsPy Stream,
     calfirst.Trace objects), each under pick's rules. dt, delay and scale
-    apply to every trace that gives none of its own.
+    apply to every trace that gives none of its own. window and min_snr are
+    the tool's ``--window`` and ``--min-snr``, as for :func:`pick_files`.
 
     Returns a pandas DataFrame with the command-line tool's CSV columns, one
-    row per trace in input order (``file`` and ``error`` empty, ``trace`` the
-    position in ``traces``); missing values are <NA> or NaN.
+    row per trace in input order (``file`` empty, ``trace`` the position in
+    ``traces``); missing values are <NA> or NaN. A trace that cannot be
+    picked (empty, not numbers, not finite) gets an error row, as in
+    :func:`pick_files`, and the others are picked.
     """
     workers = _threads(threads)
+    options = _options(window, min_snr)
     if isinstance(traces, np.ndarray) and traces.dtype != object:
         if traces.ndim != 2:
             raise ValueError(f"traces must be 2-D (one trace per row), got an array of shape {traces.shape}")
-        return _pick_matrix(traces, workers, dt, delay, scale)
+        return _pick_matrix(traces, workers, dt, delay, scale, options)
     if isinstance(traces, (str, bytes)) or looks_like_trace(traces):
         raise TypeError("traces must be a 2-D array or an iterable of traces; use pick() for one trace")
     try:
@@ -279,33 +267,38 @@ def pick_many(traces: Any, threads: Optional[int] = None, *, dt: Optional[float]
         raise TypeError(f"traces must be a 2-D array or an iterable of traces, got {type(traces).__name__}") from None
     n = len(items)
     default_dt = positive_seconds(dt, "dt")
-    lengths = _calfirst.ready_lengths(items) if scale is None else np.full(n, -1, dtype=np.int64)
+    default_delay = finite_seconds(delay, "delay")
+    used_scale = sample_scale(scale)
+    lengths = _calfirst.ready_lengths(items) if used_scale is None else np.full(n, -1, dtype=np.int64)
     dts = np.full(n, np.nan if default_dt is None else default_dt)
-    delays = np.full(n, finite_seconds(delay, "delay"))
+    delays = np.full(n, default_delay)
     scales = np.ones(n)
+    errors: List[Optional[str]] = [None] * n
     geometry = {name: np.full(n, np.nan) for name in GEOMETRY_COLUMNS}
     for i in np.flatnonzero(lengths < 0).tolist():
         try:
             src = source(items[i], dt, delay, scale)
         except (TypeError, ValueError) as error:
-            raise type(error)(f"trace {i}: {error}") from None
+            items[i], errors[i] = None, str(error)
+            continue
         items[i] = src.samples
-        lengths[i] = src.samples.size
         dts[i] = np.nan if src.dt is None else src.dt
         delays[i], scales[i] = src.delay, src.scale
         for name, value in (src.geometry or {}).items():
             if value is not None:
                 geometry[name][i] = value
-    return _frame(_calfirst.pick_list(items, workers, dts, delays), lengths, dts, scales, geometry)
+    return _frame(_calfirst.pick_list(items, workers, dts, delays, scales, errors, geometry, options))
 
 
-def _pick_matrix(traces: np.ndarray, workers: int, dt: Any, delay: Any, scale: Any) -> pd.DataFrame:
-    used_scale = None if scale is None else sample_scale(scale)
+def _pick_matrix(traces: np.ndarray, workers: int, dt: Any, delay: Any, scale: Any,
+                 options: Dict[str, Any]) -> pd.DataFrame:
     used_dt = positive_seconds(dt, "dt")
     used_delay = finite_seconds(delay, "delay")
-    matrix = as_int16(traces, used_scale, ndim=2)
-    rows, length = matrix.shape
-    dt_value = np.nan if used_dt is None else used_dt
-    columns = _calfirst.pick_rows(matrix, workers, dt_value, used_delay)
-    return _frame(columns, np.full(rows, length, dtype=np.int64), np.full(rows, dt_value),
-                  np.full(rows, 1.0 if used_scale is None else used_scale))
+    used_scale = sample_scale(scale)
+    check_length(traces.shape[1])
+    if used_scale is None and traces.dtype == np.int16:
+        return _frame(_calfirst.pick_rows(np.ascontiguousarray(traces), workers,
+                                          np.nan if used_dt is None else used_dt, used_delay, 1.0, options))
+    # Each row is brought into int16 by itself, so each may have its own scale.
+    return pick_many(list(traces), workers, dt=dt, delay=delay, scale=scale, window=options["window"],
+                     min_snr=options["min_snr"])

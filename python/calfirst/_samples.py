@@ -9,8 +9,8 @@ from typing import Any, Dict, NamedTuple, Optional
 
 import numpy as np
 
-INT16_MIN = -32768
-INT16_MAX = 32767
+from . import _calfirst
+
 # The library counts samples in a signed 32-bit integer.
 MAX_SAMPLES = 2**31 - 1
 
@@ -53,11 +53,22 @@ def real_number(value: Any, name: str) -> float:
         raise ValueError(f"{name} is too large: {value!r}") from None
 
 
-def sample_scale(value: Any) -> float:
+def sample_scale(value: Any) -> Optional[float]:
+    """None for the tool's rule ("auto" or None), else the factor, checked."""
+    if value is None or (isinstance(value, str) and value == "auto"):
+        return None
     scale = real_number(value, "scale")
     if not (math.isfinite(scale) and scale > 0.0):
         raise ValueError(f"scale must be a finite number above 0 (int16 units per sample unit), got {value!r}")
     return scale
+
+
+def check_length(length: int) -> None:
+    """A trace the picker can take: 1 to 2**31 - 1 samples."""
+    if length == 0:
+        raise ValueError("samples is empty: the picker needs at least one sample")
+    if length > MAX_SAMPLES:
+        raise ValueError(f"{length} samples are more than the picker takes ({MAX_SAMPLES})")
 
 
 def _array(samples: Any, ndim: int) -> np.ndarray:
@@ -70,63 +81,52 @@ def _array(samples: Any, ndim: int) -> np.ndarray:
     array = np.asarray(samples)
     if array.ndim != ndim:
         raise ValueError(f"samples must be {ndim}-D, got an array of shape {array.shape}")
-    length = array.shape[-1]
-    if length == 0 and (ndim == 1 or array.shape[0] > 0):
-        raise ValueError("samples is empty: the picker needs at least one sample")
-    if length > MAX_SAMPLES:
-        raise ValueError(f"{length} samples are more than the picker takes ({MAX_SAMPLES})")
+    if ndim == 1 or array.shape[0] > 0:
+        check_length(array.shape[-1])
     return array
 
 
-def _place(array: np.ndarray, bad: np.ndarray) -> str:
-    at = np.unravel_index(int(np.flatnonzero(bad)[0]), array.shape)
-    where = f"sample {at[-1]}" if array.ndim == 1 else f"trace {at[0]}: sample {at[1]}"
-    return f"{where} is {array[at]}"
-
-
-def _integers_as_int16(array: np.ndarray) -> np.ndarray:
-    if array.size and not np.can_cast(array.dtype, np.int16):
-        if array.min() < INT16_MIN or array.max() > INT16_MAX:
-            place = _place(array, (array < INT16_MIN) | (array > INT16_MAX))
-            raise ValueError(f"{place}, outside the int16 range [{INT16_MIN}, {INT16_MAX}]; "
-                             "pass scale= to convert the trace")
-    return np.ascontiguousarray(array, dtype=np.int16)
-
-
-def _scaled_as_int16(array: np.ndarray, scale: float) -> np.ndarray:
-    values = array.astype(np.float64)
-    finite = np.isfinite(values)
-    if not finite.all():
-        raise ValueError(f"{_place(values, ~finite)}, not a finite number")
-    values *= scale
-    # Half away from zero, as the command-line tool rounds: v - trunc(v) is exact.
-    whole = np.trunc(values)
-    whole += np.where(np.abs(values - whole) >= 0.5, np.sign(values), 0.0)
-    clipped = int(np.count_nonzero((whole < INT16_MIN) | (whole > INT16_MAX)))
+def _fit(array: np.ndarray, scale: Optional[float]) -> "tuple[np.ndarray, float]":
+    """One trace by the command-line tool's rule (calfirst._calfirst.fit_int16)."""
+    values = np.ascontiguousarray(array, dtype=np.float64)
+    if scale is not None:
+        # Every sample times the given scale, int16 or not: the product is what the rule rounds.
+        values = values * scale
+    try:
+        samples, factor, clipped = _calfirst.fit_int16(values, 1.0, None if scale is None else 1.0)
+    except ValueError as error:
+        raise ValueError(str(error).replace("--scale", "scale")) from None
     if clipped:
         warnings.warn(f"{clipped} samples pushed past the int16 range by scale={scale} were saturated",
                       RuntimeWarning, stacklevel=5)
-    return np.clip(whole, INT16_MIN, INT16_MAX).astype(np.int16)
+    return samples, (factor if scale is None else scale)
 
 
-def as_int16(samples: Any, scale: Optional[float], ndim: int = 1) -> np.ndarray:
-    """The samples as a contiguous int16 array, without a copy when they already are one.
+def as_int16(samples: Any, scale: Optional[float], ndim: int = 1) -> "tuple[np.ndarray, Any]":
+    """The samples as a contiguous int16 array and the scale used (int16 units per sample unit).
 
-    Integers must lie in the int16 range; floating-point samples need a scale.
-    ndim 2 takes one trace per row.
+    A contiguous int16 array passes without a copy. Without a scale the
+    command-line tool's rule applies: whole numbers in the int16 range pass
+    unchanged, others are multiplied so that the largest magnitude becomes
+    32767. With a scale every sample is multiplied by it, then rounded half
+    away from zero and saturated. ndim 2 takes one trace per row, each by
+    itself, and gives one scale a row.
     """
     array = _array(samples, ndim)
     kind = array.dtype.kind
     if kind not in "iuf":
         what = "booleans" if kind == "b" else f"of dtype {array.dtype}"
-        raise TypeError(f"samples must be integers or, with scale=, real numbers; got samples {what}")
-    if scale is not None:
-        return _scaled_as_int16(array, scale)
-    if kind == "f":
-        raise TypeError(
-            f"samples are floating point ({array.dtype}); pass scale= (int16 units per sample unit) "
-            "to convert them, e.g. scale=32767 / abs(x).max()")
-    return _integers_as_int16(array)
+        raise TypeError(f"samples must be integers or real numbers; got samples {what}")
+    if scale is None and array.dtype == np.int16:
+        ready = np.ascontiguousarray(array, dtype=np.int16)
+        return ready, (1.0 if ndim == 1 else np.ones(ready.shape[0]))
+    if ndim == 1:
+        return _fit(array, scale)
+    rows = [_fit(row, scale) for row in array]
+    matrix = np.empty(array.shape, np.int16)
+    for r, (row, _) in enumerate(rows):
+        matrix[r] = row
+    return matrix, np.array([factor for _, factor in rows], dtype=np.float64)
 
 
 def looks_like_trace(value: Any) -> bool:
@@ -147,6 +147,5 @@ def source(samples: Any, dt: Any = None, delay: Any = None, scale: Any = None) -
             dt = own_dt  # the trace's own interval wins, as in the tool
         starttime = getattr(stats, "starttime", None)
         samples = samples.data
-    used_scale = None if scale is None else sample_scale(scale)
-    return Source(as_int16(samples, used_scale), positive_seconds(dt, "dt"), finite_seconds(delay, "delay"),
-                  1.0 if used_scale is None else used_scale, starttime)
+    int16, used_scale = as_int16(samples, sample_scale(scale))
+    return Source(int16, positive_seconds(dt, "dt"), finite_seconds(delay, "delay"), used_scale, starttime)

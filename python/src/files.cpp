@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "picking/batch.h"
 #include "calfirst_readers.h"
-#include "picking/int16_fit.h"
-#include "picking/pick.h"
-#include "picking/sample_window.h"
+#include "geometry_cells.h"
+#include "pick_options.h"
+#include "picking/batch.h"
 #include "picking/rows/report.h"
 
 namespace py = pybind11;
@@ -63,33 +62,12 @@ py::list Read(const std::string& path, const py::dict& keywords) {
         for (const auto& [name, text] : trace.headers) headers[py::str(name)] = py::str(text);
         item["headers"] = headers;
         // As the tool's geometry columns, None where the file gives none.
-        const calfirst_readers::Geometry& g = trace.geometry;
         py::dict geometry;
-        const std::pair<const char*, const std::optional<double>*> cells[] = {
-            {"source_x", &g.source.x},     {"source_y", &g.source.y},     {"source_z", &g.source.z},
-            {"receiver_x", &g.receiver.x}, {"receiver_y", &g.receiver.y}, {"receiver_z", &g.receiver.z},
-            {"offset", &g.offset}};
-        for (const auto& [name, value] : cells) geometry[name] = *value ? py::cast(**value) : py::none();
+        for (const auto& [name, value] : GeometryCells(trace.geometry)) geometry[name] = *value ? py::cast(**value) : py::none();
         item["geometry"] = geometry;
         out.append(item);
     }
     return out;
-}
-
-// The tool's int16 rule for samples as a file stores them.
-py::tuple FitInt16(const py::array_t<double, py::array::c_style | py::array::forcecast>& samples,
-                   double unitsPerSample, std::optional<double> scale) {
-    calfirst_readers::Trace trace;
-    trace.samples.assign(samples.data(), samples.data() + samples.size());
-    trace.unitsPerSample = unitsPerSample;
-    calfirst_picking::Int16Trace fitted;
-    try {
-        py::gil_scoped_release release;
-        fitted = calfirst_picking::FitInt16(trace, scale, std::nullopt);
-    } catch (const calfirst_readers::ReadError& error) {
-        throw py::value_error(error.what());
-    }
-    return py::make_tuple(ToArray(fitted.samples), fitted.scale, fitted.clipped);
 }
 
 // calfirst --format csv on these paths, as bytes (paths need not be UTF-8).
@@ -97,13 +75,7 @@ py::bytes CsvRows(const std::vector<std::string>& paths, unsigned jobs, std::opt
                   std::optional<double> scale, const py::dict& keywords) {
     calfirst_picking::BatchOptions options;
     options.read = ReadOptionsOf(keywords);
-    // The tool's --window and --min-snr, checked by the Python layer but the window's syntax.
-    if (const auto window = keywords["window"].cast<std::optional<std::string>>()) {
-        std::string why;
-        options.pick.window = calfirst_picking::ParseWindowSpec(*window, &why);
-        if (!options.pick.window) throw py::value_error("window " + *window + ": " + why);
-    }
-    options.pick.minSnrDb = keywords["min_snr"].cast<std::optional<double>>();
+    options.pick = PickOptionsOf(keywords);
     options.scale = scale;
     options.sampleInterval = dt;
     options.jobs = jobs;
@@ -135,8 +107,6 @@ void AddFileFunctions(py::module_& m) {
     py::register_exception<calfirst_readers::ReadError>(m, "ReadError", PyExc_OSError);
     m.def("read", &Read, py::arg("path"), py::arg("options"),
           "read(path, options) -> list of dicts: the traces as the file stores them.");
-    m.def("fit_int16", &FitInt16, py::arg("samples"), py::arg("units_per_sample"), py::arg("scale"),
-          "fit_int16(samples, units_per_sample, scale) -> (int16 samples, scale, clipped): the tool's rule.");
     m.def("expand_inputs", &ExpandInputs, py::arg("paths"),
           "expand_inputs(paths) -> list of bytes: the files the tool would read, in its order.");
     m.def("csv_rows", &CsvRows, py::arg("paths"), py::arg("jobs"), py::arg("dt"), py::arg("scale"),

@@ -4,15 +4,25 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <pybind11/stl.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "calfirst.h"
+#include "geometry_cells.h"
 #include "pick_batch.h"
+#include "pick_options.h"
+#include "picking/int16_fit.h"
+#include "picking/sample_time.h"
 #include "explain.h"
 #if CALFIRST_PYTHON_FILES
 #include "files.h"
@@ -48,73 +58,116 @@ py::tuple Pick(const Int16Array& samples) {
                           py::bytes(reinterpret_cast<const char*>(&record), sizeof record));
 }
 
+const char* TypeName(calfirst_picking::CellType type) {
+    switch (type) {
+        case calfirst_picking::CellType::kInt64: return "Int64";
+        case calfirst_picking::CellType::kInt32: return "Int32";
+        case calfirst_picking::CellType::kBoolean: return "boolean";
+        case calfirst_picking::CellType::kFloat64: return "float64";
+        case calfirst_picking::CellType::kFloat32: return "float32";
+        case calfirst_picking::CellType::kText: break;
+    }
+    return "str";
+}
+
+// The tool's row columns: (name, pandas dtype, only with reviewed picks).
+py::list Columns() {
+    py::list out;
+    for (const calfirst_picking::Column& c : calfirst_picking::RowColumns()) {
+        out.append(py::make_tuple(c.name, TypeName(c.type), c.reviewedOnly));
+    }
+    return out;
+}
+
 template <typename T>
-T* Column(py::dict& columns, const std::string& name, py::ssize_t count) {
+void* NewColumn(py::dict& out, const std::string& name, py::ssize_t count) {
     py::array_t<T> column(count);
-    columns[name.c_str()] = column;
+    out[name.c_str()] = column;
     return column.mutable_data();
 }
 
-// The tool's CSV columns of every trace, from the rows the threads write;
-// integer columns come with a mask named "<column>_missing".
-py::dict PickViews(const std::vector<TraceView>& views, unsigned threads) {
-    const auto count = static_cast<py::ssize_t>(views.size());
-    py::dict columns;
-    RowColumns rows;
-    rows.accepted = Column<std::uint8_t>(columns, "accepted", count);
-    rows.period = Column<std::int32_t>(columns, "period", count);
-    rows.periodMissing = Column<std::uint8_t>(columns, "period_missing", count);
-    rows.periodSource = Column<std::uint8_t>(columns, "period_source", count);
-    std::vector<std::string> reasons[kSlots];
-    for (int p = 0; p < kSlots; ++p) {
-        const std::string n = std::to_string(p);
-        rows.onsetIndex[p] = Column<std::int32_t>(columns, "onset_index_" + n, count);
-        rows.peakIndex[p] = Column<std::int32_t>(columns, "peak_index_" + n, count);
-        rows.slotMissing[p] = Column<std::uint8_t>(columns, "slot_missing_" + n, count);
-        rows.peakLevel[p] = Column<float>(columns, "peak_level_" + n, count);
-        rows.featureWidth[p] = Column<float>(columns, "feature_width_" + n, count);
-        rows.onsetTime[p] = Column<double>(columns, "onset_time_" + n, count);
-        rows.frequency[p] = Column<double>(columns, "frequency_" + n, count);
-        rows.snrDb[p] = Column<double>(columns, "snr_db_" + n, count);
-        rows.verdict[p] = Column<std::uint8_t>(columns, "verdict_" + n, count);
-        reasons[p].resize(views.size());
-        rows.reason[p] = reasons[p].data();
+// Every trace's row in the tool's columns (those of reviewed picks left
+// out), each column an array; integer and boolean columns come with a mask
+// named "<column>_missing".
+py::dict PickInputs(const std::vector<TraceInput>& traces, unsigned threads, const py::dict& keywords) {
+    using calfirst_picking::CellType;
+    const calfirst_picking::PickOptions options = PickOptionsOf(keywords);
+    const auto count = static_cast<py::ssize_t>(traces.size());
+    py::dict out;
+    std::vector<ColumnBuffer> buffers;
+    std::vector<std::vector<std::string>> texts;
+    texts.reserve(calfirst_picking::RowColumns().size());
+    for (const calfirst_picking::Column& column : calfirst_picking::RowColumns()) {
+        if (column.reviewedOnly) continue;
+        ColumnBuffer buffer;
+        buffer.column = &column;
+        switch (column.type) {
+            case CellType::kInt64: buffer.values = NewColumn<std::int64_t>(out, column.name, count); break;
+            case CellType::kInt32: buffer.values = NewColumn<std::int32_t>(out, column.name, count); break;
+            case CellType::kBoolean: buffer.values = NewColumn<std::uint8_t>(out, column.name, count); break;
+            case CellType::kFloat64: buffer.values = NewColumn<double>(out, column.name, count); break;
+            case CellType::kFloat32: buffer.values = NewColumn<float>(out, column.name, count); break;
+            case CellType::kText:
+                texts.emplace_back(traces.size());
+                buffer.texts = &texts.back();
+                break;
+        }
+        if (column.type == CellType::kInt64 || column.type == CellType::kInt32 || column.type == CellType::kBoolean) {
+            buffer.missing = static_cast<std::uint8_t*>(NewColumn<std::uint8_t>(out, column.name + "_missing", count));
+        }
+        buffers.push_back(buffer);
     }
     {
         py::gil_scoped_release release;
-        PickBatch(views.data(), views.size(), rows, threads);
+        PickBatch(traces, buffers, options, threads);
     }
-    // Under the interpreter lock, so kept short: None for no candidate, and
-    // one str for each distinct reason, which most traces share.
+    // Under the interpreter lock, so kept short: None for no text, and one
+    // str for each distinct text, which most traces share.
     std::unordered_map<std::string, py::object> distinct;
     const py::object full = py::module_::import("numpy").attr("full");
-    for (int p = 0; p < kSlots; ++p) {
-        py::array reason = full(count, py::none(), py::arg("dtype") = "O");
-        auto** cells = static_cast<PyObject**>(reason.mutable_data());
-        for (std::size_t i = 0; i < views.size(); ++i) {
-            const std::string& text = reasons[p][i];
+    for (const ColumnBuffer& buffer : buffers) {
+        if (!buffer.texts) continue;
+        py::array column = full(count, py::none(), py::arg("dtype") = "O");
+        auto** cells = static_cast<PyObject**>(column.mutable_data());
+        for (std::size_t i = 0; i < traces.size(); ++i) {
+            const std::string& text = (*buffer.texts)[i];
             if (text.empty()) continue;  // None stays
             auto found = distinct.find(text);
-            if (found == distinct.end()) found = distinct.emplace(text, py::str(text)).first;
+            if (found == distinct.end()) {
+                // Paths and readers' messages need not be UTF-8.
+                PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "replace");
+                if (!decoded) throw py::error_already_set();
+                found = distinct.emplace(text, py::reinterpret_steal<py::object>(decoded)).first;
+            }
             Py_DECREF(cells[i]);
             cells[i] = found->second.inc_ref().ptr();
         }
-        columns[("reason_" + std::to_string(p)).c_str()] = reason;
+        out[buffer.column->name.c_str()] = column;
     }
-    return columns;
+    return out;
 }
 
-py::dict PickRows(const Int16Array& matrix, unsigned threads, double dt, double delay) {
+TraceInput Input(const std::int16_t* samples, std::int32_t count, double dt, double delay, double scale) {
+    TraceInput in;
+    in.samples = {samples, static_cast<std::size_t>(count), std::isnan(dt) ? std::nullopt : std::optional<double>(dt),
+                  delay};
+    in.scale = scale;
+    return in;
+}
+
+py::dict PickRows(const Int16Array& matrix, unsigned threads, double dt, double delay, double scale,
+                  const py::dict& keywords) {
     if (matrix.ndim() != 2) throw py::value_error("traces must be 2-D");
     const auto rows = static_cast<std::size_t>(matrix.shape(0));
-    std::vector<TraceView> views(rows);
+    std::vector<TraceInput> inputs;
+    inputs.reserve(rows);
     if (rows > 0) {
         const std::int32_t length = SampleCount(matrix.shape(1));
         for (std::size_t r = 0; r < rows; ++r) {
-            views[r] = {matrix.data() + r * static_cast<std::size_t>(length), length, dt, delay};
+            inputs.push_back(Input(matrix.data() + r * static_cast<std::size_t>(length), length, dt, delay, scale));
         }
     }
-    return PickViews(views, threads);
+    return PickInputs(inputs, threads, keywords);
 }
 
 // A trace the library takes as it is.
@@ -137,24 +190,72 @@ py::array_t<std::int64_t> ReadyLengths(const py::list& traces) {
     return lengths;
 }
 
-// The list keeps the arrays alive while the lock is released; dt and delay
-// hold one value per trace.
-py::dict PickList(const py::list& traces, unsigned threads, const DoubleArray& dt, const DoubleArray& delay) {
-    std::vector<TraceView> views(traces.size());
-    if (dt.ndim() != 1 || delay.ndim() != 1 || static_cast<std::size_t>(dt.size()) != views.size() ||
-        static_cast<std::size_t>(delay.size()) != views.size()) {
-        throw py::value_error("dt and delay need one value per trace");
+// The list keeps the arrays alive while the lock is released. An item that
+// is None is a trace that could not be brought into int16: errors holds
+// why. dt, delay and scale hold one value per trace, the geometry one
+// array per column (NaN: unknown).
+py::dict PickList(const py::list& traces, unsigned threads, const DoubleArray& dt, const DoubleArray& delay,
+                  const DoubleArray& scale, const std::vector<std::optional<std::string>>& errors,
+                  const std::map<std::string, DoubleArray>& geometry, const py::dict& keywords) {
+    const std::size_t n = traces.size();
+    for (const DoubleArray* values : {&dt, &delay, &scale}) {
+        if (values->ndim() != 1 || static_cast<std::size_t>(values->size()) != n) {
+            throw py::value_error("dt, delay and scale need one value per trace");
+        }
     }
-    for (std::size_t i = 0; i < views.size(); ++i) {
+    if (errors.size() != n) throw py::value_error("errors needs one value per trace");
+    std::vector<TraceInput> inputs(n);
+    for (std::size_t i = 0; i < n; ++i) {
         py::handle item = traces[i];
-        if (!IsReady(item)) {
+        if (item.is_none()) {
+            inputs[i].error = errors[i].value_or("the trace could not be brought into int16");
+            inputs[i].scale = std::numeric_limits<double>::quiet_NaN();
+        } else if (!IsReady(item)) {
             throw py::type_error("trace " + std::to_string(i) +
                                  " is not a 1-D contiguous int16 array of 1 to 2**31 - 1 samples");
+        } else {
+            const auto array = py::reinterpret_borrow<Int16Array>(item);
+            inputs[i] = Input(array.data(), SampleCount(array.size()), dt.data()[i], delay.data()[i], scale.data()[i]);
         }
-        const auto array = py::reinterpret_borrow<Int16Array>(item);
-        views[i] = {array.data(), SampleCount(array.size()), dt.data()[i], delay.data()[i]};
     }
-    return PickViews(views, threads);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (const auto& [name, cell] : GeometryCells(inputs[i].geometry)) {
+            const auto given = geometry.find(name);
+            if (given == geometry.end()) continue;
+            const DoubleArray& values = given->second;
+            if (values.ndim() != 1 || static_cast<std::size_t>(values.size()) != n) {
+                throw py::value_error(std::string("geometry ") + name + " needs one value per trace");
+            }
+            if (!std::isnan(values.data()[i])) *cell = values.data()[i];
+        }
+    }
+    return PickInputs(inputs, threads, keywords);
+}
+
+// The sample time and half-wave frequency of a slot, by the rows' rule.
+py::tuple SlotTimes(std::int64_t onset, float width, std::optional<double> dt, double delay) {
+    const auto none = [](const std::optional<double>& v) { return v ? py::cast(*v) : py::none(); };
+    return py::make_tuple(none(calfirst_picking::SampleTime(onset, dt, delay)),
+                          none(calfirst_picking::HalfWaveFrequency(width, dt)));
+}
+
+// The tool's int16 rule for samples as they are stored.
+py::tuple FitInt16(const DoubleArray& samples, double unitsPerSample, std::optional<double> scale) {
+    calfirst_readers::Trace trace;
+    trace.samples.assign(samples.data(), samples.data() + samples.size());
+    trace.unitsPerSample = unitsPerSample;
+    calfirst_picking::Int16Trace fitted;
+    try {
+        py::gil_scoped_release release;
+        fitted = calfirst_picking::FitInt16(trace, scale, std::nullopt);
+    } catch (const calfirst_readers::ReadError& error) {
+        throw py::value_error(error.what());
+    }
+    py::array_t<std::int16_t> out(static_cast<py::ssize_t>(fitted.samples.size()));
+    if (!fitted.samples.empty()) {
+        std::memcpy(out.mutable_data(), fitted.samples.data(), fitted.samples.size() * sizeof(std::int16_t));
+    }
+    return py::make_tuple(out, fitted.scale, fitted.clipped);
 }
 
 // The bare library call in a loop, for the benchmark's comparison.
@@ -180,13 +281,20 @@ PYBIND11_MODULE(_calfirst, m) {
     m.attr("__version__") = CALFIRST_VERSION;
     m.def("pick", &Pick, py::arg("samples").noconvert(),
           "pick(samples) -> (accepted, record): one call on a 1-D int16 array.");
+    m.def("columns", &Columns, "columns() -> list of (name, dtype, reviewed only): the tool's row columns.");
     m.def("pick_rows", &PickRows, py::arg("traces").noconvert(), py::arg("threads"), py::arg("dt"),
-          py::arg("delay"),
-          "pick_rows(traces, threads, dt, delay) -> dict of columns: every row of a 2-D int16 array.");
+          py::arg("delay"), py::arg("scale"), py::arg("options"),
+          "pick_rows(traces, threads, dt, delay, scale, options) -> dict of columns: every row of a 2-D int16 array.");
     m.def("ready_lengths", &ReadyLengths, py::arg("traces"),
           "ready_lengths(traces): per item its length if it is a 1-D contiguous int16 array, else -1.");
     m.def("pick_list", &PickList, py::arg("traces"), py::arg("threads"), py::arg("dt"), py::arg("delay"),
-          "pick_list(traces, threads, dt, delay) -> dict of columns: every 1-D int16 array of a list.");
+          py::arg("scale"), py::arg("errors"), py::arg("geometry"), py::arg("options"),
+          "pick_list(traces, threads, dt, delay, scale, errors, geometry, options) -> dict of columns: "
+          "every 1-D int16 array of a list, None for a trace that failed.");
+    m.def("slot_times", &SlotTimes, py::arg("onset"), py::arg("width"), py::arg("dt"), py::arg("delay"),
+          "slot_times(onset, width, dt, delay) -> (onset_time, frequency), None where unknown.");
+    m.def("fit_int16", &FitInt16, py::arg("samples"), py::arg("units_per_sample"), py::arg("scale"),
+          "fit_int16(samples, units_per_sample, scale) -> (int16 samples, scale, clipped): the tool's rule.");
     m.def("seconds_per_call", &SecondsPerCall, py::arg("samples").noconvert(), py::arg("repeats"),
           "seconds_per_call(samples, repeats): mean time of the bare library call, for benchmarks.");
     AddExplainFunction(m);

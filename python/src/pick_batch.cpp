@@ -2,94 +2,123 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <limits>
 #include <new>
 #include <system_error>
 #include <thread>
-#include <vector>
+#include <type_traits>
 
 #include "calfirst_account.hpp"
 
 namespace calfirst_python {
 namespace {
 
+using calfirst_picking::CellType;
+using calfirst_picking::CellValue;
+
 // Traces claimed at a time: few enough to balance the threads, many enough
 // that the shared counter is not contended and that threads do not write
 // the same cache lines of the byte columns.
 constexpr std::size_t kBlock = 64;
-constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
-// As the tool's pick: times from the delay and the record's onset, the
-// frequency from the half-wave, where the interval is known.
-void WriteRow(std::size_t i, bool accepted, const CalFirstResult& record, const calfirst::AnalysisAccount& account,
-              const TraceView& trace, const RowColumns& rows) {
-    rows.accepted[i] = accepted ? 1 : 0;
-    rows.period[i] = accepted ? record.period : 0;
-    rows.periodMissing[i] = accepted ? 0 : 1;
-    rows.periodSource[i] = accepted ? static_cast<std::uint8_t>(1 + static_cast<int>(account.periodSource)) : 0;
-    const bool timed = !std::isnan(trace.dt);
-    for (int p = 0; p < kSlots; ++p) {
-        const bool reported = accepted && record.candidateValid[p] != 0;
-        rows.slotMissing[p][i] = reported ? 0 : 1;
-        rows.onsetIndex[p][i] = reported ? record.onsetIndex[p] : 0;
-        rows.peakIndex[p][i] = reported ? record.peakIndex[p] : 0;
-        rows.peakLevel[p][i] = reported ? record.peakLevel[p] : std::numeric_limits<float>::quiet_NaN();
-        rows.featureWidth[p][i] = reported ? record.featureWidth[p] : std::numeric_limits<float>::quiet_NaN();
-        const float width = record.featureWidth[p];
-        rows.onsetTime[p][i] = reported && timed ? trace.delay + record.onsetIndex[p] * trace.dt : kMissing;
-        const double frequency = 1.0 / (2.0 * width * trace.dt);
-        rows.frequency[p][i] = reported && timed && width > 0.0f && std::isfinite(frequency) ? frequency : kMissing;
-        // As the tool's rows: every candidate found has its verdict and reason.
-        const bool found = static_cast<std::size_t>(p) < account.candidates.size();
-        const calfirst::CandidateAccount* c = found ? &account.candidates[static_cast<std::size_t>(p)] : nullptr;
-        rows.snrDb[p][i] = reported && c->quality.hasSnr ? c->quality.snrDb : kMissing;
-        rows.verdict[p][i] = found ? static_cast<std::uint8_t>(1 + static_cast<int>(c->verdict)) : 0;
-        if (found) rows.reason[p][i] = c->reason;
+template <typename T>
+void Put(const ColumnBuffer& buffer, std::size_t i, const CellValue& value) {
+    T* values = static_cast<T*>(buffer.values);
+    const bool none = std::holds_alternative<std::monostate>(value);
+    if constexpr (std::is_floating_point_v<T>) {
+        if (none) {
+            values[i] = std::numeric_limits<T>::quiet_NaN();
+        } else if (const double* wide = std::get_if<double>(&value)) {
+            values[i] = static_cast<T>(*wide);
+        } else {
+            values[i] = static_cast<T>(std::get<float>(value));
+        }
+    } else {
+        buffer.missing[i] = none ? 1 : 0;
+        if (none) {
+            values[i] = 0;
+        } else if (const bool* flag = std::get_if<bool>(&value)) {
+            values[i] = *flag ? 1 : 0;
+        } else {
+            values[i] = static_cast<T>(std::get<std::int64_t>(value));
+        }
     }
 }
 
-void PickClaimed(const TraceView* traces, std::size_t count, const RowColumns& rows,
-                 std::atomic<std::size_t>& next, std::atomic<bool>& outOfMemory) {
+void Store(const ColumnBuffer& buffer, std::size_t i, const CellValue& value) {
+    switch (buffer.column->type) {
+        case CellType::kInt64: return Put<std::int64_t>(buffer, i, value);
+        case CellType::kInt32: return Put<std::int32_t>(buffer, i, value);
+        case CellType::kBoolean: return Put<std::uint8_t>(buffer, i, value);
+        case CellType::kFloat64: return Put<double>(buffer, i, value);
+        case CellType::kFloat32: return Put<float>(buffer, i, value);
+        case CellType::kText: break;
+    }
+    std::string& text = (*buffer.texts)[i];
+    if (const std::string_view* view = std::get_if<std::string_view>(&value)) {
+        text.assign(view->data(), view->size());
+    } else if (const std::string* owned = std::get_if<std::string>(&value)) {
+        text = *owned;
+    }
+}
+
+void PickClaimed(const std::vector<TraceInput>& traces, const std::vector<ColumnBuffer>& columns,
+                 const calfirst_picking::PickOptions& options, std::atomic<std::size_t>& next,
+                 std::atomic<bool>& outOfMemory) {
     try {
         // Used again for every trace, so that its curves are allocated once.
         calfirst::AnalysisAccount account;
+        calfirst_picking::TraceOutcome outcome;
         for (;;) {
             const std::size_t first = next.fetch_add(kBlock, std::memory_order_relaxed);
-            if (first >= count) return;
-            const std::size_t last = std::min(count, first + kBlock);
+            if (first >= traces.size()) return;
+            const std::size_t last = std::min(traces.size(), first + kBlock);
             for (std::size_t i = first; i < last; ++i) {
-                CalFirstResult record{};
-                const bool accepted =
-                    calfirst::ExplainCalFirst(traces[i].samples, traces[i].count, &record, &account);
-                WriteRow(i, accepted, record, account, traces[i], rows);
+                const TraceInput& in = traces[i];
+                outcome = {};
+                outcome.input.scale = in.scale;
+                outcome.input.sampleInterval = in.samples.sampleInterval;
+                outcome.input.delay = in.samples.delay;
+                outcome.sampleCount = in.samples.count;
+                outcome.error = in.error;
+                outcome.geometry = in.geometry;
+                if (outcome.error.empty()) {
+                    try {
+                        outcome.pick = calfirst_picking::PickTrace(in.samples, options, &account, &outcome.warnings);
+                    } catch (const calfirst_readers::ReadError& error) {
+                        outcome.error = error.what();
+                    }
+                }
+                const calfirst_picking::Row row{nullptr, nullptr, &outcome, i};
+                for (const ColumnBuffer& buffer : columns) Store(buffer, i, CellOf(*buffer.column, row));
             }
         }
     } catch (const std::bad_alloc&) {
-        // The account could not be stored; an exception leaving a thread
-        // would end the interpreter, so the others stop and the caller throws.
+        // An exception leaving a thread would end the interpreter, so the
+        // others stop and the caller throws.
         outOfMemory = true;
-        next = count;
+        next = traces.size();
     }
 }
 
 }  // namespace
 
-void PickBatch(const TraceView* traces, std::size_t count, const RowColumns& rows, unsigned threads) {
+void PickBatch(const std::vector<TraceInput>& traces, const std::vector<ColumnBuffer>& columns,
+               const calfirst_picking::PickOptions& options, unsigned threads) {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> outOfMemory{false};
-    const std::size_t helpers =
-        std::min<std::size_t>(threads > 1 ? threads - 1 : 0, count / kBlock);
+    const std::size_t helpers = std::min<std::size_t>(threads > 1 ? threads - 1 : 0, traces.size() / kBlock);
     std::vector<std::thread> pool;
     pool.reserve(helpers);
     for (std::size_t t = 0; t < helpers; ++t) {
         try {
-            pool.emplace_back(PickClaimed, traces, count, std::cref(rows), std::ref(next), std::ref(outOfMemory));
+            pool.emplace_back(PickClaimed, std::cref(traces), std::cref(columns), std::cref(options), std::ref(next),
+                              std::ref(outOfMemory));
         } catch (const std::system_error&) {
             break;  // fewer threads: the ones running take the rest
         }
     }
-    PickClaimed(traces, count, rows, next, outOfMemory);
+    PickClaimed(traces, columns, options, next, outOfMemory);
     for (std::thread& thread : pool) thread.join();
     if (outOfMemory) throw std::bad_alloc();
 }

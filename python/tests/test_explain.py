@@ -58,8 +58,8 @@ def test_outcomes_without_a_report(samples, outcome):
 
 
 def test_explain_takes_what_pick_takes():
-    with pytest.raises(TypeError, match="floating point"):
-        calfirst.explain(np.zeros(512))
+    with pytest.raises(TypeError, match="booleans"):
+        calfirst.explain(np.zeros(512, bool))
     with pytest.raises(ValueError, match="empty"):
         calfirst.explain([])
     wave = arrival()

@@ -213,3 +213,11 @@ def test_pick_many_of_read_traces_gives_the_rows_of_pick_files():
         arrays = calfirst.pick_many(calfirst.read(path))
         for column in files.columns.drop(["file", "warnings"]):
             pd.testing.assert_series_equal(arrays[column], files[column], check_dtype=False, obj=f"{path.name} {column}")
+
+
+@pytest.mark.parametrize("name", ["crosshole_log.sg2", "borehole_traces.csv", "hydrophone.wav"])
+def test_pick_many_of_read_traces_gives_the_tools_rows(name):
+    path = SAMPLES / name
+    tool = calfirst.pick_files(path, jobs=2).drop(columns="file")
+    ours = calfirst.pick_many(calfirst.read(path), threads=2).drop(columns="file")
+    pd.testing.assert_frame_equal(ours, tool, check_dtype=False)

@@ -68,11 +68,12 @@ def test_pick_answers_or_refuses(array, kw):
 def test_integers_in_range_give_the_int16_record(array):
     if array.dtype.kind not in "iu" or array.ndim != 1 or array.size == 0:
         return
+    p = calfirst.pick(array)
     if array.min() < -32768 or array.max() > 32767:
-        with pytest.raises(ValueError, match="outside the int16 range"):
-            calfirst.pick(array)
+        # Scaled as the tool scales: the largest magnitude becomes 32767.
+        assert p.scale == 32767 / np.abs(array.astype(np.float64)).max()
     else:
-        assert calfirst.pick(array).record == calfirst.pick(array.astype(np.int16)).record
+        assert p.record == calfirst.pick(array.astype(np.int16)).record and p.scale == 1.0
 
 
 @SETTINGS

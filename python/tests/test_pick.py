@@ -74,19 +74,30 @@ def test_integer_inputs_in_range_give_the_int16_record(wave, convert):
     assert calfirst.pick(convert(wave)).record == calfirst.pick(wave).record
 
 
-def test_unsigned_inputs_are_checked_not_wrapped():
+def test_unsigned_inputs_are_scaled_not_wrapped():
     assert calfirst.pick(np.full(600, 32767, np.uint16)).record == calfirst.pick(np.full(600, 32767, np.int16)).record
     for dtype in (np.uint16, ">u2", np.uint64):
-        with pytest.raises(ValueError, match=r"sample 3 is 32768, outside the int16 range"):
-            calfirst.pick(np.array([1, 2, 3, 32768, 5], dtype))
+        p = calfirst.pick(np.array([1, 2, 3, 32768, 5] * 120, dtype))
+        assert p.scale == 32767 / 32768
+        assert p.record == calfirst.pick(np.round(np.array([1, 2, 3, 32768, 5] * 120) * p.scale).astype(np.int16)).record
+
+
+@pytest.mark.parametrize("samples, scale", [
+    (np.array([0, 40000, 0] * 200, np.int32), 32767 / 40000),
+    (np.array([0, 0, -32769] * 200, np.int64), 32767 / 32769),
+    (np.zeros(512), 1.0),  # whole numbers in range pass as they are
+    (np.array([0.0, 0.5, -2.0] * 200), 32767 / 2.0),
+    (np.array([0.0, 0.25, -1.0] * 200, np.float32), 32767.0),
+])
+def test_samples_outside_int16_are_scaled_as_the_tool_scales_them(samples, scale):
+    p = calfirst.pick(samples)
+    assert p.scale == scale
+    assert p.record == calfirst.pick(samples, scale=scale).record
 
 
 @pytest.mark.parametrize("samples, error, message", [
-    (np.array([0, 40000, 0], np.int32), ValueError, r"sample 1 is 40000, outside the int16 range"),
-    (np.array([0, 0, -32769], np.int64), ValueError, r"sample 2 is -32769"),
     ([1, 2, 2**70], TypeError, r"dtype object"),
-    (np.zeros(512), TypeError, r"floating point \(float64\); pass scale="),
-    (np.zeros(512, np.float32), TypeError, r"float32"),
+    (np.array([0.0, np.inf]), ValueError, r"sample 1 is not a finite number"),
     (np.zeros(512, bool), TypeError, r"booleans"),
     (np.zeros(512, complex), TypeError, r"complex128"),
     (np.array(["1", "2"]), TypeError, r"<U1"),
@@ -144,7 +155,7 @@ def test_refused_keywords(wave, keywords, error, message):
 
 
 def test_nan_with_scale_names_the_sample():
-    with pytest.raises(ValueError, match=r"sample 2 is nan, not a finite number"):
+    with pytest.raises(ValueError, match=r"sample 2 is not a finite number"):
         calfirst.pick(np.array([0.0, 1.0, np.nan, 3.0]), scale=10.0)
 
 
@@ -162,8 +173,8 @@ def test_obspy_like_traces():
     bare = types.SimpleNamespace(data=arrival(), stats=types.SimpleNamespace())
     assert calfirst.pick(bare).dt is None and calfirst.pick(bare).onset_at is None
     assert calfirst.pick(bare, dt=0.01).dt == 0.01
-    with pytest.raises(TypeError, match="float64"):
-        calfirst.pick(types.SimpleNamespace(data=np.zeros(512), stats=stats))
+    volts = types.SimpleNamespace(data=arrival() / 1e4, stats=stats)  # ObsPy's float traces
+    assert calfirst.pick(volts).scale == 32767 / np.abs(arrival() / 1e4).max()
 
 
 def test_help_shows_the_rules():

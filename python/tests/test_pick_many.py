@@ -18,7 +18,8 @@ CSV_COLUMNS = (["file", "trace", "samples", "accepted", "period", "period_source
                + ["error", "warnings", "source_x", "source_y", "source_z", "receiver_x", "receiver_y", "receiver_z",
                   "offset"])
 # What the record gives; the other columns are the analysis account's.
-ACCOUNT_COLUMNS = {"period_source"} | {f"{name}_{n}" for n in range(3) for name in ("snr_db", "verdict", "reason")}
+ACCOUNT_COLUMNS = {"period_source", "warnings"} | {f"{name}_{n}" for n in range(3)
+                                                 for name in ("snr_db", "verdict", "reason")}
 RECORD_COLUMNS = [c for c in CSV_COLUMNS if c not in ACCOUNT_COLUMNS]
 
 
@@ -118,10 +119,7 @@ def test_empty_inputs_give_empty_frames():
 
 
 @pytest.mark.parametrize("traces, keywords, error, message", [
-    ([arrival(), np.zeros(512)], {}, TypeError, r"^trace 1: samples are floating point"),
-    ([arrival(), []], {}, ValueError, r"^trace 1: samples is empty"),
     (np.zeros((3, 0), np.int16), {}, ValueError, r"empty"),
-    (np.array([[0, 1, 70000]]), {}, ValueError, r"trace 0: sample 2 is 70000"),
     (np.zeros((2, 2, 2), np.int16), {}, ValueError, r"2-D"),
     (arrival(), {}, ValueError, r"2-D"),
     (types.SimpleNamespace(data=arrival(), stats=None), {}, TypeError, r"use pick\(\)"),
@@ -130,10 +128,24 @@ def test_empty_inputs_give_empty_frames():
     ([arrival()], {"threads": 0}, ValueError, r"threads must be at least 1"),
     ([arrival()], {"threads": 1.5}, TypeError, r"threads must be an int"),
     ([arrival()], {"dt": -1.0}, ValueError, r"dt"),
+    ([arrival()], {"window": "5:2"}, ValueError, r"window 5:2"),
+    ([arrival()], {"min_snr": 1e6}, ValueError, r"min_snr"),
 ])
-def test_refusals_name_the_trace(traces, keywords, error, message):
+def test_refusals(traces, keywords, error, message):
     with pytest.raises(error, match=message):
         calfirst.pick_many(traces, **keywords)
+
+
+def test_a_trace_that_cannot_be_picked_is_an_error_row_and_the_others_are_picked():
+    good = arrival()
+    frame = calfirst.pick_many([good, [], "abc", np.array([0.0, np.nan] * 300), good.astype(np.float64) / 7.0, good])
+    assert frame["error"].tolist()[:4] == [None, "samples is empty: the picker needs at least one sample",
+                                           "samples must be numbers, got str", "sample 1 is not a finite number"]
+    assert frame["trace"].tolist() == list(range(6)) and frame["accepted"].isna().tolist() == [False, True, True, True,
+                                                                                               False, False]
+    assert frame["onset_index_0"][0] == frame["onset_index_0"][5] == calfirst.pick(good).onset
+    # Floats are scaled as the tool scales them, and the row says by what.
+    assert frame["accepted"][4] and frame["scale"][4] == 32767 / np.abs(good / 7.0).max()
 
 
 def test_the_interpreter_runs_on_while_traces_are_picked():

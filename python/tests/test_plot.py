@@ -102,8 +102,8 @@ def test_refusals():
         calfirst.plot(arrival(length=600), calfirst.pick(wave))
     with pytest.raises(TypeError, match="calfirst.Pick"):
         calfirst.plot(wave, "pick")
-    with pytest.raises(TypeError, match="floating point"):
-        calfirst.plot(wave / 2.0)
+    with pytest.raises(TypeError, match="of dtype <U1"):
+        calfirst.plot(np.array(["1"] * 512))
 
 
 def test_the_readme_example_makes_its_figure(tmp_path):
