@@ -16,8 +16,12 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
-    if (argc > 1 && std::string_view(argv[1]) == "review") return calfirst_tool::RunReviewCommand(argc - 1, argv + 1);
-    const calfirst_tool::ParsedCommandLine parsed = calfirst_tool::ParseCommandLine(argc, argv);
+    if (argc > 1 && std::string_view(argv[1]) == "review") {
+        calfirst_tool::ReviewCommandLine review;
+        return review.Run(argc - 1, argv + 1);
+    }
+    calfirst_tool::CommandLine commandLine;
+    const calfirst_tool::ParsedCommandLine parsed = commandLine.Parse(argc, argv);
     if (!parsed.options) return parsed.exitCode;
     return calfirst_tool::Run(*parsed.options);
 }

@@ -2,6 +2,8 @@
 #ifndef CALFIRST_TOOL_OPTIONS_H
 #define CALFIRST_TOOL_OPTIONS_H
 
+#include <CLI/CLI.hpp>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "picking/batch.h"
 #include "picking/plots/profile_plot.h"
 #include "picking/rows/report.h"
+#include "picking_options.h"
 
 namespace calfirst_tool {
 
@@ -34,11 +37,23 @@ struct ParsedCommandLine {
     int exitCode = 0;                // then: 0 after --help or --version, 2 for a usage error
 };
 
-ParsedCommandLine ParseCommandLine(int argc, char** argv);
+// Every option of calfirst, defined once: for parsing, for --help and for
+// the manual page.
+class CommandLine {
+public:
+    CommandLine();
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
 
-// The most threads -j takes: a few for each core, since reading and
-// writing plots wait on the disk.
-unsigned MaxJobs();
+    ParsedCommandLine Parse(int argc, char** argv);
+    const CLI::App& app() const { return app_; }
+
+private:
+    CLI::App app_;
+    Options options_;
+    std::string format_ = "table", profileAxis_ = "order";
+    PickingOptions picking_;
+};
 
 }  // namespace calfirst_tool
 

@@ -38,6 +38,23 @@ target_link_libraries(calfirst_review_lib PUBLIC calfirst_tool_lib calfirst_acco
 calfirst_warnings(calfirst_review_lib)
 target_link_libraries(calfirst PRIVATE calfirst_review_lib)
 
+# The manual page, from the same option definitions as --help; made where
+# the build can run what it builds.
+if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
+  add_executable(calfirst_man ${CALFIRST_TOOL_DIR}/man_main.cpp)
+  target_link_libraries(calfirst_man PRIVATE calfirst_review_lib)
+  target_compile_definitions(calfirst_man PRIVATE CALFIRST_VERSION="${PROJECT_VERSION}")
+  calfirst_warnings(calfirst_man)
+  set(CALFIRST_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/calfirst.1)
+  add_custom_command(OUTPUT ${CALFIRST_MAN_PAGE} COMMAND calfirst_man ${CALFIRST_MAN_PAGE} DEPENDS calfirst_man
+                     COMMENT "Writing the manual page calfirst.1")
+  add_custom_target(calfirst_man_page ALL DEPENDS ${CALFIRST_MAN_PAGE})
+  install(FILES ${CALFIRST_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+endif()
+if(TARGET calfirst_tool_tests)
+  target_link_libraries(calfirst_tool_tests PRIVATE calfirst_review_lib GTest::gtest GTest::gtest_main)
+endif()
+
 if(CALFIRST_BUILD_TESTS)
   file(GLOB review_test_sources CONFIGURE_DEPENDS ${REVIEW_DIR}/tests/*_test.cpp)
   add_executable(calfirst_review_tests ${review_test_sources})

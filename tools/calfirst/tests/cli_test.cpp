@@ -56,7 +56,32 @@ TEST(Cli, UsageErrorsExitWithTwo) {
     for (const char* option : {"--format", "--plot", "--profile", "-j", "--raw", "--samples", "--dt", "--scale", "--quiet"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
+    EXPECT_NE(help.out.find("calfirst review"), std::string::npos);
     EXPECT_EQ(Calfirst("--version").out, "calfirst 1.0.0\n");
+}
+
+// The reading and picking options are one definition: the tool and its
+// review take and refuse the same values, with the same message.
+TEST(Cli, ReviewTakesAndRefusesWhatTheToolDoes) {
+    const Scratch dir("review_options");
+    const std::string missing = (dir / "missing.sg2").string();
+    for (const char* refused : {"-j 0", "-j 100000", "--dt nan", "--dt 1e-200", "--dt inf", "--scale nan", "--scale -1",
+                                "--window 5:2", "--window 2xs:", "--min-snr loud", "--columns 0", "--time-column 0",
+                                "--raw --samples 0", "--samples 10"}) {
+        const std::string toolErrors = (dir / "tool.txt").string(), reviewErrors = (dir / "review.txt").string();
+        EXPECT_EQ(Calfirst(std::string(refused) + " " + missing, toolErrors).status, 2) << refused;
+        EXPECT_EQ(Calfirst("review " + std::string(refused) + " " + missing, reviewErrors).status, 2) << refused;
+        std::string tool = Slurp(toolErrors), review = Slurp(reviewErrors);
+        if (tool.rfind("calfirst: ", 0) == 0) tool.erase(0, 10);
+        if (review.rfind("calfirst review: ", 0) == 0) review.erase(0, 17);
+        EXPECT_EQ(tool, review) << refused;
+    }
+    // Taken by both: the run goes on to the missing file.
+    for (const char* taken : {"-j 2", "--dt 0.001", "--scale 1e-3", "--window 2ms:12ms", "--min-snr 3", "--columns 2,4-6",
+                              "--time-column 1", "--raw --samples 100"}) {
+        EXPECT_EQ(Calfirst(std::string(taken) + " -q " + missing).status, 1) << taken;
+        EXPECT_EQ(Calfirst("review " + std::string(taken) + " " + missing).status, 1) << taken;
+    }
 }
 
 TEST(Cli, PlotsAndProfileInEveryFormat) {
