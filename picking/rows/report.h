@@ -1,4 +1,4 @@
-// The run's rows in the three output formats: formatted per file on any
+// The run's rows in the five output formats: formatted per file on any
 // thread, written in input order as the files are done.
 #ifndef CALFIRST_ROWS_REPORT_H
 #define CALFIRST_ROWS_REPORT_H

@@ -1,25 +1,11 @@
-#include <nlohmann/json.hpp>
-
 #include "picking/number_text.h"
-#include "picking/sample_time.h"
+#include "picking/rows/json_cells.h"
 #include "picking/rows/report.h"
 #include "picking/rows/report_cells.h"
+#include "picking/sample_time.h"
 
 namespace calfirst_picking {
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-template <typename T>
-Json OrNull(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
-Json Warnings(const std::vector<Warning>& warnings) {
-    Json list = Json::array();
-    for (const Warning& w : warnings) list.push_back({{"code", w.code}, {"message", w.message}});
-    return list;
-}
 
 Json Headers(const std::vector<std::pair<std::string, std::string>>& headers) {
     Json object = Json::object();
@@ -49,7 +35,7 @@ Json InteriorOf(const TracePick& pick, const Int16Trace& input) {
 Json TraceRow(const FileOutcome& file, std::size_t t) {
     const TraceOutcome& trace = file.traces[t];
     if (!trace.error.empty()) {
-        return {{"file", file.path}, {"trace", t}, {"error", trace.error}, {"warnings", Warnings(trace.warnings)}};
+        return {{"file", file.path}, {"trace", t}, {"error", trace.error}, {"warnings", WarningsJson(trace.warnings)}};
     }
     Json slots = Json::array();
     for (const SlotPick& slot : trace.pick.slots) {
@@ -79,7 +65,7 @@ Json TraceRow(const FileOutcome& file, std::size_t t) {
                 {"slots", slots},
                 {"candidates", candidates},
                 {"interior", InteriorOf(trace.pick, trace.input)},
-                {"warnings", Warnings(trace.warnings)},
+                {"warnings", WarningsJson(trace.warnings)},
                 {"headers", Headers(trace.headers)},
                 {"geometry", GeometryOf(trace.geometry)}};
     if (trace.reviewed) {
@@ -91,8 +77,7 @@ Json TraceRow(const FileOutcome& file, std::size_t t) {
 }
 
 void Line(const Json& row, std::string& out) {
-    // File names need not be valid UTF-8.
-    out += row.dump(-1, ' ', false, Json::error_handler_t::replace);
+    out += JsonText(row);
     out += '\n';
 }
 

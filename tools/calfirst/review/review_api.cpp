@@ -1,7 +1,5 @@
 #include "review/review_api.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <charconv>
@@ -10,24 +8,15 @@
 
 #include "calfirst_account.hpp"
 #include "picking/number_text.h"
+#include "picking/rows/json_cells.h"
 
 namespace calfirst_tool {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 constexpr std::size_t kMaxSectionTraces = 512;
 constexpr std::size_t kMaxSectionPoints = 4096;
 
-template <typename T>
-Json OrNull(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
-ApiReply Reply(int status, const Json& body) {
-    // File names need not be valid UTF-8.
-    return {status, body.dump(-1, ' ', false, Json::error_handler_t::replace)};
-}
+ApiReply Reply(int status, const Json& body) { return {status, JsonText(body)}; }
 
 // A whole decimal number and nothing else.
 std::optional<std::size_t> ParseCount(const std::string& text) {
@@ -43,12 +32,6 @@ std::size_t CountOr(const std::string& text, std::size_t fallback, bool& ok) {
     const std::optional<std::size_t> value = ParseCount(text);
     ok = ok && value.has_value();
     return value.value_or(fallback);
-}
-
-Json Warnings(const std::vector<calfirst_readers::Warning>& warnings) {
-    Json list = Json::array();
-    for (const calfirst_readers::Warning& w : warnings) list.push_back({{"code", w.code}, {"message", w.message}});
-    return list;
 }
 
 Json PickJson(const ReviewedPick& pick) {
@@ -68,7 +51,7 @@ Json TraceSummary(const ReviewSession& session, std::size_t id) {
                   {"dt", OrNull(trace.input.sampleInterval)},
                   {"delay", trace.input.delay},
                   {"error", trace.error.empty() ? Json(nullptr) : Json(trace.error)},
-                  {"warnings", Warnings(trace.warnings)},
+                  {"warnings", WarningsJson(trace.warnings)},
                   {"accepted", trace.pick.accepted},
                   {"automatic", PickJson(session.Reviewed(trace, AnalystPick{}))},
                   {"pick", PickJson(session.Reviewed(trace, state.analyst))},
