@@ -35,9 +35,11 @@ class CMakeBuild(build_ext):
         build_dir = Path(self.build_temp).resolve() / "cmake"
         module_dir = Path(self.get_ext_fullpath(ext.name)).resolve().parent
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(len(os.sched_getaffinity(0)))
-        options = ["-DCMAKE_BUILD_TYPE=Release", "-DCALFIRST_BUILD_TESTS=OFF", "-DCALFIRST_BUILD_TOOLS=ON",
+        options = ["-DCMAKE_BUILD_TYPE=Release", "-DCALFIRST_BUILD_TESTS=OFF", "-DCALFIRST_BUILD_TOOLS=OFF",
                    "-DCALFIRST_BUILD_PYTHON=ON", f"-DPython_EXECUTABLE={sys.executable}",
                    f"-DCALFIRST_PYTHON_MODULE_DIR={module_dir}"]
+        # Further configure options of the project's own, such as -DCALFIRST_WITH_PLOTS=OFF.
+        options += os.environ.get("CALFIRST_CMAKE_ARGS", "").split()
         try:  # pybind11 as a Python package (pip's build isolation) rather than Debian's pybind11-dev
             import pybind11
             options.append(f"-Dpybind11_DIR={pybind11.get_cmake_dir()}")

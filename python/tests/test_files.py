@@ -20,8 +20,8 @@ SAMPLE_FILES = sorted(p for p in SAMPLES.iterdir() if p.is_file() and not p.name
 
 def tool_csv(arguments):
     program = os.environ.get("CALFIRST_EXE")
-    if not program:
-        pytest.skip("CALFIRST_EXE does not name the calfirst tool")
+    if not program or not os.path.isfile(program):
+        pytest.skip("CALFIRST_EXE does not name the calfirst tool (it is not built without plots and review)")
     run = subprocess.run([program, "--format", "csv", "-q", *arguments], capture_output=True, cwd=ROOT)
     return list(csv.DictReader(io.StringIO(run.stdout.decode(), newline="")))
 
