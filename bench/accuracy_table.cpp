@@ -67,6 +67,37 @@ std::vector<Case> MakeCases() {
     return cases;
 }
 
+// Field-like arrivals: every parameter drawn at random, the wavelet's period
+// in host samples whatever the record's length, as a fixed sampling rate
+// records it. Different seeds give different arrivals; the rules of
+// --window auto and the grades were tuned on seed kTuningSeed only.
+constexpr std::uint32_t kTuningSeed = 1001;
+constexpr std::uint32_t kCheckSeed = 2002;
+constexpr int kFieldCases = 2000;
+
+std::vector<Case> MakeFieldCases(std::uint32_t seed, int count) {
+    calfirst_testing::Xorshift32 rng(seed);
+    const auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (rng.Centred() + 0.5); };
+    const auto logUniform = [&](double lo, double hi) { return std::exp(uniform(std::log(lo), std::log(hi))); };
+    std::vector<Case> cases;
+    while (static_cast<int>(cases.size()) < count) {
+        ArrivalSpec s;
+        s.length = static_cast<int>(logUniform(512, 16384));
+        s.period = logUniform(8, 200);
+        s.onset = static_cast<int>(uniform(0.04, 0.75) * s.length);
+        if (s.length - s.onset < 2 * s.period) continue;
+        s.amplitude = logUniform(1000, 20000);
+        s.damping = uniform(0.3, 1.0) / s.period;
+        const double noiseRatio = logUniform(0.003, 0.5);
+        s.noise = noiseRatio * s.amplitude;
+        s.offset = uniform(-1000, 1000);
+        s.polarity = rng.Next() & 1 ? -1 : 1;
+        s.seed = rng.Next();
+        cases.push_back({s, noiseRatio});
+    }
+    return cases;
+}
+
 std::optional<int> Library(const Samples& x) {
     CalFirstResult record{};
     if (!ZUXCalFirst(x.data(), static_cast<std::int32_t>(x.size()), &record)) return std::nullopt;
@@ -80,6 +111,17 @@ std::pair<int, int> WindowAround(int onset, double period, int length) {
     const int width = std::min(length, std::max(kFrame, static_cast<int>(12 * period)));
     const int begin = std::clamp(onset - width / 3, 0, length - width);
     return {begin, begin + width};
+}
+
+// Through the tool's --window auto.
+std::optional<int> LibraryAuto(const Samples& x) {
+    calfirst_picking::Int16Trace trace;
+    trace.samples = x;
+    calfirst_picking::PickOptions options;
+    options.window.emplace().automatic = true;
+    const calfirst_picking::TracePick pick = calfirst_picking::PickTrace(trace, options);
+    if (!pick.accepted || pick.slots.empty() || pick.slots[0].slot != 0) return std::nullopt;
+    return pick.slots[0].onsetIndex;
 }
 
 // Through the tool's --window, as `calfirst --window BEGIN:END` runs it.
@@ -137,6 +179,7 @@ struct Method {
 const std::vector<Method>& Methods() {
     static const std::vector<Method> methods = {
         {"library", [](const Samples& x, const ArrivalSpec&) { return Library(x); }},
+        {"library, --window auto", [](const Samples& x, const ArrivalSpec&) { return LibraryAuto(x); }},
         {"library, --window around the arrival",
          [](const Samples& x, const ArrivalSpec& s) { return LibraryInWindow(x, s.onset, s.period); }},
         {"STA/LTA 5/50, trigger 3", [](const Samples& x, const ArrivalSpec&) { return StaLta(x); }},
@@ -196,10 +239,12 @@ struct Group {
     std::function<bool(const Case&)> holds;
 };
 
-// Picked share and median error of every method, one row per group.
+// Picked share, share within half a period and median error of every
+// method, one row per group.
 void PrintBreakdown(const char* title, const std::vector<Group>& groups, const std::vector<Case>& cases,
                     const std::vector<std::vector<Outcome>>& outcomes) {
-    std::printf("\n%s (picked share, median error in frame samples)\n\n| %s | arrivals |", title, title);
+    std::printf("\n%s (picked share, share within half a period, median error in frame samples)\n\n| %s | arrivals |",
+                title, title);
     for (const Method& m : Methods()) std::printf(" %s |", m.name);
     std::printf("\n|---|---:|");
     for (std::size_t k = 0; k < Methods().size(); ++k) std::printf("---:|");
@@ -212,7 +257,8 @@ void PrintBreakdown(const char* title, const std::vector<Group>& groups, const s
         if (s[0].count == 0) continue;
         std::printf("| %s | %zu |", g.label.c_str(), s[0].count);
         for (Summary& one : s)
-            std::printf(" %s, %s |", Percent(one.picked, one.count).c_str(), Number(one.Percentile(0.5)).c_str());
+            std::printf(" %s, %s, %s |", Percent(one.picked, one.count).c_str(),
+                        Percent(one.withinHalfPeriod, one.count).c_str(), Number(one.Percentile(0.5)).c_str());
         std::printf("\n");
     }
 }
@@ -263,28 +309,28 @@ void PrintAccount(const std::vector<Case>& cases) {
                 earlyWarned, early, insideWarned, inside, pickedWarned, picked, farOff, farOffNominal);
 }
 
-void PrintGenerated() {
-    const std::vector<Case> cases = MakeCases();
+// Every method on every case: the signed error of its pick in frame samples
+// of the whole record, if it picked.
+std::vector<std::vector<Outcome>> Run(const std::vector<Case>& cases) {
     std::vector<std::vector<Outcome>> outcomes;
-    std::vector<Summary> all(Methods().size());
     for (const Case& c : cases) {
         const Samples x = calfirst_testing::MakeArrival(c.spec);
         const double stride = StrideOf(x.size());
         std::vector<Outcome> row;
-        for (std::size_t k = 0; k < Methods().size(); ++k) {
+        for (const Method& m : Methods()) {
             Outcome o{std::nullopt, c.spec.period / stride / 2.0};
-            if (const std::optional<int> pick = Methods()[k].pick(x, c.spec)) o.error = (*pick - c.spec.onset) / stride;
-            all[k].Add(o);
+            if (const std::optional<int> pick = m.pick(x, c.spec)) o.error = (*pick - c.spec.onset) / stride;
             row.push_back(o);
         }
         outcomes.push_back(row);
     }
+    return outcomes;
+}
 
-    std::printf("%zu generated arrivals: records of 512 to 16,384 samples, periods of 12 to 192 host "
-                "samples, noise of 2 to 60 %% of the first half-wave (peak to peak), onsets at 4 to 75 %% "
-                "of the record. Errors in frame samples of the whole record; the shares within 3 samples "
-                "and within half a period are of all arrivals.\n\n",
-                cases.size());
+void PrintTotals(const std::vector<std::vector<Outcome>>& outcomes) {
+    std::vector<Summary> all(Methods().size());
+    for (const std::vector<Outcome>& row : outcomes)
+        for (std::size_t k = 0; k < all.size(); ++k) all[k].Add(row[k]);
     std::printf("| Picker | picked | median error | 90th percentile | within 3 samples | within half a period "
                 "| median signed error |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
@@ -295,7 +341,44 @@ void PrintGenerated() {
                     Number(s.Percentile(0.9)).c_str(), Percent(s.within3, s.count).c_str(),
                     Percent(s.withinHalfPeriod, s.count).c_str(), Number(s.SignedMedian()).c_str());
     }
+}
 
+// The grades of the tool's picks, on the whole trace and with --window
+// auto: each grade's share of the picks, and the share within half a period
+// of the true onset inside each.
+void PrintGrades(const std::vector<Case>& cases) {
+    std::printf("\nGrades of the first-arrival picks (share of the picks; within half a period of the true onset, "
+                "in the grade)\n\n| Picker | picks | good | fair | poor |\n|---|---:|---:|---:|---:|\n");
+    for (const bool aimed : {false, true}) {
+        std::size_t picks = 0, count[3] = {}, within[3] = {};
+        for (const Case& c : cases) {
+            calfirst_picking::Int16Trace trace;
+            trace.samples = calfirst_testing::MakeArrival(c.spec);
+            calfirst_picking::PickOptions options;
+            if (aimed) options.window.emplace().automatic = true;
+            const calfirst_picking::TracePick pick = calfirst_picking::PickTrace(trace, options);
+            if (!pick.accepted || pick.slots.empty() || pick.slots[0].slot != 0) continue;
+            const auto g = static_cast<std::size_t>(pick.slots[0].grade);
+            ++picks;
+            ++count[g];
+            within[g] += std::abs(pick.slots[0].onsetIndex - c.spec.onset) <= c.spec.period / 2;
+        }
+        std::printf("| %s | %zu |", aimed ? "library, --window auto" : "library", picks);
+        for (int g = 0; g < 3; ++g)
+            std::printf(" %s; %s |", Percent(count[g], picks).c_str(), Percent(within[g], count[g]).c_str());
+        std::printf("\n");
+    }
+}
+
+void PrintGrid() {
+    const std::vector<Case> cases = MakeCases();
+    const std::vector<std::vector<Outcome>> outcomes = Run(cases);
+    std::printf("%zu generated arrivals: records of 512 to 16,384 samples, periods of 12 to 192 host "
+                "samples, noise of 2 to 60 %% of the first half-wave (peak to peak), onsets at 4 to 75 %% "
+                "of the record. Errors in frame samples of the whole record; the shares within 3 samples "
+                "and within half a period are of all arrivals.\n\n",
+                cases.size());
+    PrintTotals(outcomes);
     std::vector<Group> lengths;
     for (int n : {512, 1024, 2048, 4096, 16384})
         lengths.push_back({std::to_string(n) + " (stride " + std::to_string(StrideOf(n)) + ")",
@@ -307,7 +390,26 @@ void PrintGenerated() {
         noise.push_back({Number(100 * r) + " %", [r](const Case& c) { return c.noiseRatio == r; }});
     PrintBreakdown("Noise", noise, cases, outcomes);
     PrintBreakdown("Pre-trigger in periods", Bins({0, 1, 2, 3, 5, INFINITY}, PretriggerPeriods), cases, outcomes);
+    PrintGrades(cases);
     PrintAccount(cases);
+}
+
+void PrintField(std::uint32_t seed, int count) {
+    const std::vector<Case> cases = MakeFieldCases(seed, count);
+    const std::vector<std::vector<Outcome>> outcomes = Run(cases);
+    std::printf("\n%zu field-like arrivals of seed %u%s: every parameter drawn at random, records of 512 to "
+                "16,384 samples, wavelet periods of 8 to 200 samples whatever the record's length, noise of "
+                "0.3 to 50 %% of the first half-wave (peak to peak), onsets at 4 to 75 %% of the record.\n\n",
+                cases.size(), seed, seed == kTuningSeed ? " (the seed the rules were tuned on)" : ", not tuned on");
+    PrintTotals(outcomes);
+    const auto length = [](const Case& c) { return static_cast<double>(c.spec.length); };
+    PrintBreakdown("Record length", Bins({512, 1024, 2048, 4096, 8192, INFINITY}, length), cases, outcomes);
+    const auto period = [](const Case& c) { return c.spec.period; };
+    PrintBreakdown("Period in samples", Bins({8, 16, 32, 64, 128, INFINITY}, period), cases, outcomes);
+    const auto noise = [](const Case& c) { return 100 * c.noiseRatio; };
+    PrintBreakdown("Noise in %", Bins({0.3, 1, 3, 10, 30, INFINITY}, noise), cases, outcomes);
+    PrintBreakdown("Pre-trigger in periods", Bins({0, 1, 2, 3, 5, INFINITY}, PretriggerPeriods), cases, outcomes);
+    PrintGrades(cases);
 }
 
 void PrintShot(const char* path, int handPick) {
@@ -333,11 +435,18 @@ void PrintShot(const char* path, int handPick) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::uint32_t fieldSeed = kCheckSeed;
+    if (argc >= 3 && std::string(argv[1]) == "--field-seed") {
+        fieldSeed = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
+        argc -= 2;
+        argv += 2;
+    }
     if (argc != 1 && argc != 3) {
-        std::fprintf(stderr, "usage: %s [SHOT.seg2 HAND_PICK]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--field-seed N] [SHOT.seg2 HAND_PICK]\n", argv[0]);
         return 2;
     }
-    PrintGenerated();
+    PrintGrid();
+    PrintField(fieldSeed, kFieldCases);
     if (argc == 3) {
         try {
             PrintShot(argv[1], std::atoi(argv[2]));

@@ -1,6 +1,9 @@
 #include "picking/pick.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "picking/sample_time.h"
 #include "picking/short_pretrigger.h"
@@ -10,6 +13,14 @@ namespace {
 
 using calfirst::AnalysisAccount;
 using calfirst::CandidateAccount;
+
+// An aimed window: this many periods wide, at least a frame, with this
+// share of it before the located arrival, so that the frame's stride keeps
+// the period near the analysis's nominal one and the arrival lies well
+// inside the stretch the analysis sees.
+constexpr double kAimedPeriods = 12.0;
+constexpr double kAimedBefore = 1.0 / 3.0;
+constexpr std::int64_t kFrame = 512;
 
 std::string Decibels(double db) {
     char text[32];
@@ -26,32 +37,25 @@ calfirst_readers::Warning UnderSampled(int stride) {
                                  " samples); analyse a window around the arrival with --window START:END"};
 }
 
-}  // namespace
+struct Analysis {
+    TracePick pick;
+    bool underSampled = false;
+};
 
-TracePick PickTrace(const Int16Samples& trace, const PickOptions& options, AnalysisAccount* account,
-                    std::vector<calfirst_readers::Warning>* warnings) {
-    SampleRange range{0, static_cast<std::int64_t>(trace.count)};
-    if (options.window) {
-        std::string error;
-        const std::optional<SampleRange> r =
-            ResolveWindow(*options.window, range.end, trace.sampleInterval, trace.delay, &error);
-        if (!r) throw calfirst_readers::ReadError("--window " + options.window->text + ": " + error);
-        range = *r;
-    }
-    // One account a thread, used again, so that its curves are allocated once.
-    thread_local AnalysisAccount own;
-    AnalysisAccount& a = account != nullptr ? *account : own;
+// The analysis of trace[range.first, range.end), in the whole trace's numbering.
+Analysis Analyse(const Int16Samples& trace, SampleRange range, const PickOptions& options, AnalysisAccount& a) {
     // The record starts cleared: the library writes only what it reports.
     CalFirstResult record{};
     const std::int16_t* samples = trace.data + range.first;
     const auto count = static_cast<std::int32_t>(range.end - range.first);
     const bool reported = calfirst::ExplainCalFirst(samples, count, &record, &a);
 
-    TracePick pick;
+    Analysis out;
+    TracePick& pick = out.pick;
     pick.stride = a.stride;
     pick.first = range.first;
     pick.end = range.end;
-    // The account speaks of its own input; for a --window that starts later
+    // The account speaks of its own input; for a window that starts later
     // an earlier start, not a longer recording, is the remedy.
     if (range.first == 0) pick.shortPretrigger = ShortPretriggerMessage(a, trace.sampleInterval);
     if (a.searched) {
@@ -66,8 +70,6 @@ TracePick PickTrace(const Int16Samples& trace, const PickOptions& options, Analy
     const auto whole = [&](std::int64_t frameIndex) {
         return static_cast<std::int32_t>(range.first + frameIndex * a.stride);
     };
-
-    bool underSampled = false;
     for (std::size_t p = 0; p < a.candidates.size(); ++p) {
         const CandidateAccount& c = a.candidates[p];
         CandidatePick candidate{whole(c.ratioPeakIndex), whole(c.changeIndex), calfirst::VerdictCode(c.verdict),
@@ -94,18 +96,110 @@ TracePick PickTrace(const Int16Samples& trace, const PickOptions& options, Analy
         } else {
             pick.accepted = true;
         }
-        underSampled = underSampled || c.quality.underSampled;
+        slot.underSampled = c.quality.underSampled;
+        out.underSampled = out.underSampled || c.quality.underSampled;
         pick.slots.push_back(slot);
         pick.candidates.push_back(candidate);
     }
     if (!pick.accepted) {
         pick.why = pick.slots.empty() ? a.summary : "every pick is below --min-snr " + Decibels(*options.minSnrDb);
     }
+    return out;
+}
+
+// A window `width` samples wide around a located arrival, inside the trace.
+SampleRange AimedRange(const LocatedArrival& arrival, std::int64_t width, std::int64_t count) {
+    width = std::clamp(width, std::min(kFrame, count), count);
+    const std::int64_t before = static_cast<std::int64_t>(std::llround(kAimedBefore * static_cast<double>(width)));
+    const std::int64_t first = std::clamp<std::int64_t>(arrival.onset - before, 0, count - width);
+    return {first, first + width};
+}
+
+std::string AimedReason(const LocatedArrival& arrival) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "around the arrival located at sample %lld, where the signal's level changes before its "
+                  "strongest part (sample %lld, period %.0f samples)",
+                  static_cast<long long>(arrival.onset), static_cast<long long>(arrival.strongest), arrival.period);
+    return text;
+}
+
+// The exact analysis aimed at a located arrival: a window of some periods
+// around it; where that is rejected or its pick lies more than half a
+// period from the located arrival, also windows of half and twice the
+// width and the whole trace, and of the accepted ones the pick nearest the
+// located arrival. The account of the analysis chosen is left in `a`.
+Analysis PickAimed(const Int16Samples& trace, const LocatedArrival& located, const PickOptions& options,
+                   AnalysisAccount& a, AnalysisAccount& other) {
+    const auto count = static_cast<std::int64_t>(trace.count);
+    const auto width = static_cast<std::int64_t>(std::llround(kAimedPeriods * located.period));
+    const auto distance = [&](const Analysis& x) {
+        return x.pick.accepted ? std::fabs(static_cast<double>(x.pick.slots.front().onsetIndex - located.onset))
+                               : INFINITY;
+    };
+    const auto source = [&](const SampleRange& range) {
+        return range.first == 0 && range.end == count ? kAutoWholeTrace : kAimedWindow;
+    };
+    const SampleRange first = AimedRange(located, width, count);
+    Analysis best = Analyse(trace, first, options, a);
+    best.pick.windowSource = source(first);
+    best.pick.windowReason = AimedReason(located);
+    if (distance(best) <= located.period / 2) return best;
+    std::vector<SampleRange> tried = {first};
+    for (const std::int64_t w : {width / 2, 2 * width, count}) {
+        const SampleRange range = AimedRange(located, w, count);
+        const auto same = [&](const SampleRange& r) { return r.first == range.first && r.end == range.end; };
+        if (std::any_of(tried.begin(), tried.end(), same)) continue;
+        tried.push_back(range);
+        Analysis next = Analyse(trace, range, options, other);
+        if (distance(next) < distance(best)) {
+            std::swap(a, other);
+            best = std::move(next);
+            best.pick.windowSource = source(range);
+            best.pick.windowReason = AimedReason(located) + "; of windows of several widths, the one whose pick lies nearest it";
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+TracePick PickTrace(const Int16Samples& trace, const PickOptions& options, AnalysisAccount* account,
+                    std::vector<calfirst_readers::Warning>* warnings) {
+    const SampleRange whole{0, static_cast<std::int64_t>(trace.count)};
+    const std::optional<LocatedArrival> located = LocateArrival(trace.data, trace.count);
+    // One account a thread, used again, so that its curves are allocated once.
+    thread_local AnalysisAccount own, other;
+    AnalysisAccount& a = account != nullptr ? *account : own;
+    Analysis analysis;
+    if (!options.window) {
+        analysis = Analyse(trace, whole, options, a);
+        analysis.pick.windowSource = kWholeTrace;
+    } else if (!options.window->automatic) {
+        std::string error;
+        const std::optional<SampleRange> range =
+            ResolveWindow(*options.window, whole.end, trace.sampleInterval, trace.delay, &error);
+        if (!range) throw calfirst_readers::ReadError("--window " + options.window->text + ": " + error);
+        analysis = Analyse(trace, *range, options, a);
+        analysis.pick.windowSource = kGivenWindow;
+    } else {
+        analysis = located ? PickAimed(trace, *located, options, a, other) : Analyse(trace, whole, options, a);
+        if (!located) {
+            analysis.pick.windowSource = kAutoWholeTrace;
+            analysis.pick.windowReason = "no arrival located in the trace";
+        }
+    }
+    TracePick& pick = analysis.pick;
+    pick.located = located;
+    for (SlotPick& slot : pick.slots) {
+        slot.grade = GradePick({slot.slot, slot.onsetIndex, slot.snrDb, slot.underSampled, pick.shortPretrigger.has_value(),
+                                pick.stride, pick.period, located});
+    }
     if (warnings != nullptr) {
-        if (underSampled) warnings->push_back(UnderSampled(a.stride));
+        if (analysis.underSampled) warnings->push_back(UnderSampled(pick.stride));
         if (pick.shortPretrigger) warnings->push_back({kShortPretriggerCode, *pick.shortPretrigger});
     }
-    return pick;
+    return std::move(pick);
 }
 
 }  // namespace calfirst_picking

@@ -10,6 +10,8 @@
 
 #include "calfirst_account.hpp"
 #include "calfirst_readers.h"
+#include "picking/arrival_locator.h"
+#include "picking/grade.h"
 #include "picking/int16_fit.h"
 #include "picking/sample_window.h"
 
@@ -26,6 +28,8 @@ struct SlotPick {
     std::optional<double> snrDb;      // the pick's signal-to-noise ratio; none without a noise window
     std::string verdict = "accepted";  // or "below-min-snr"
     std::string reason = "accepted";
+    bool underSampled = false;        // its half-wave spans fewer than two decimated samples
+    Grade grade = Grade::kPoor;
 };
 
 // A candidate of the search, in slot order, with what became of it.
@@ -53,7 +57,18 @@ struct TracePick {
     std::optional<std::int64_t> interiorLast;
     // An arrival the analysis could not see (see short_pretrigger.h).
     std::optional<std::string> shortPretrigger;
+    // Which stretch was analysed, [first, end), and why: one of the codes
+    // below, and with --window auto the reason in words. The arrival that
+    // the locator finds, which grades the picks and aims --window auto.
+    std::string windowSource;
+    std::string windowReason;
+    std::optional<LocatedArrival> located;
 };
+
+constexpr const char* kWholeTrace = "whole-trace";       // no --window
+constexpr const char* kGivenWindow = "given";            // --window START:END
+constexpr const char* kAimedWindow = "auto-arrival";     // --window auto: around the located arrival
+constexpr const char* kAutoWholeTrace = "auto-whole";    // --window auto: the whole trace after all
 
 struct PickOptions {
     std::optional<WindowSpec> window;  // analyse only this stretch of each trace

@@ -59,9 +59,15 @@ std::optional<std::int64_t> SampleOf(const WindowEnd& end, std::optional<double>
 }  // namespace
 
 std::optional<WindowSpec> ParseWindowSpec(std::string_view text, std::string* error) {
+    if (text == "auto") {
+        WindowSpec spec;
+        spec.text = "auto";
+        spec.automatic = true;
+        return spec;
+    }
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos || text.find(':', colon + 1) != std::string_view::npos) {
-        *error = "expected START:END";
+        *error = "expected START:END or auto";
         return std::nullopt;
     }
     WindowSpec spec;

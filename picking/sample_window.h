@@ -21,10 +21,11 @@ struct WindowSpec {
     WindowEnd start;
     WindowEnd end;  // not included
     std::string text;  // as given
+    bool automatic = false;  // "auto": a window around each trace's located arrival
 };
 
-// "1000:5000", "2ms:12ms", "0.5s:", ":8192", "-10ms:40us"; units s, ms, us.
-// Nothing for anything else, with *error saying why.
+// "1000:5000", "2ms:12ms", "0.5s:", ":8192", "-10ms:40us"; units s, ms, us;
+// or "auto". Nothing for anything else, with *error saying why.
 std::optional<WindowSpec> ParseWindowSpec(std::string_view text, std::string* error);
 
 // The samples [first, end) of a trace of count samples that the window

@@ -1,0 +1,104 @@
+#include "picking/arrival_locator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace calfirst_picking {
+namespace {
+
+constexpr std::size_t kShortest = 32;      // samples; shorter traces hold no arrival to aim at
+constexpr double kHysteresis = 0.3;        // of the strongest deviation: a half-wave beyond it is the wave's
+constexpr std::int64_t kAicPoints = 256;    // change points of the coarse grid
+constexpr std::int64_t kAicEdge = 8;       // samples each side of a change point at least
+
+// The extremum of the first run beyond +-h of the given sign after `from`,
+// or -1: the next half-wave of that sign.
+std::int64_t NextPeak(const std::int16_t* x, std::int64_t n, std::int64_t from, double mean, double h, int sign) {
+    std::int64_t i = from;
+    while (i < n && sign * (x[i] - mean) <= h) ++i;
+    if (i == n) return -1;
+    std::int64_t peak = i;
+    for (; i < n && sign * (x[i] - mean) > h; ++i) {
+        if (sign * (x[i] - x[peak]) > 0) peak = i;
+    }
+    return peak;
+}
+
+// From the strongest half-wave to the next ones of opposite and of the same
+// sign: half a period and a whole one.
+std::optional<double> PeriodAbout(const std::int16_t* x, std::int64_t n, std::int64_t at, double mean, double h) {
+    const int sign = x[at] > mean ? 1 : -1;
+    const std::int64_t opposite = NextPeak(x, n, at + 1, mean, h, -sign);
+    if (opposite < 0) return std::nullopt;
+    const std::int64_t same = NextPeak(x, n, opposite + 1, mean, h, sign);
+    if (same < 0) return 2.0 * static_cast<double>(opposite - at);
+    return 0.5 * (2.0 * static_cast<double>(opposite - at) + static_cast<double>(same - at));
+}
+
+// The change point of [0, end]: where splitting it into two stretches of
+// steady level costs least (Akaike's criterion on the two variances).
+// Tried on a coarse grid first, then about the best of it at a fine step.
+std::int64_t ChangePoint(const std::int16_t* x, std::int64_t end, double period) {
+    std::vector<double> sum(static_cast<std::size_t>(end) + 2, 0.0), squares(sum.size(), 0.0);
+    for (std::int64_t i = 0; i <= end; ++i) {
+        sum[i + 1] = sum[i] + x[i];
+        squares[i + 1] = squares[i] + static_cast<double>(x[i]) * x[i];
+    }
+    const auto variance = [&](std::int64_t a, std::int64_t b) {  // of x[a, b)
+        const double k = static_cast<double>(b - a);
+        const double m = (sum[b] - sum[a]) / k;
+        return std::max(0.0, (squares[b] - squares[a]) / k - m * m) + 1.0;
+    };
+    const auto cost = [&](std::int64_t k) {
+        return static_cast<double>(k) * std::log(variance(0, k)) +
+               static_cast<double>(end + 1 - k) * std::log(variance(k, end + 1));
+    };
+    const auto best = [&](std::int64_t first, std::int64_t last, std::int64_t step) {
+        std::int64_t at = first;
+        double least = INFINITY;
+        for (std::int64_t k = first; k <= last; k += step) {
+            const double c = cost(k);
+            if (c < least) {
+                least = c;
+                at = k;
+            }
+        }
+        return at;
+    };
+    const std::int64_t first = kAicEdge, last = end + 1 - kAicEdge;
+    const std::int64_t coarse = std::max<std::int64_t>(1, (last - first) / kAicPoints);
+    const std::int64_t fine = std::max<std::int64_t>(1, std::min(coarse, static_cast<std::int64_t>(period / 16)));
+    const std::int64_t guess = best(first, last, coarse);
+    return best(std::max(first, guess - coarse), std::min(last, guess + coarse), fine);
+}
+
+}  // namespace
+
+std::optional<LocatedArrival> LocateArrival(const std::int16_t* x, std::size_t count) {
+    if (count < kShortest) return std::nullopt;
+    const auto n = static_cast<std::int64_t>(count);
+    double mean = 0.0;
+    for (std::int64_t i = 0; i < n; ++i) mean += x[i];
+    mean /= static_cast<double>(n);
+    std::int64_t strongest = 0;
+    double largest = 0.0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double d = std::fabs(x[i] - mean);
+        if (d > largest) {
+            largest = d;
+            strongest = i;
+        }
+    }
+    if (largest == 0.0) return std::nullopt;
+    const std::optional<double> period = PeriodAbout(x, n, strongest, mean, kHysteresis * largest);
+    if (!period) return std::nullopt;
+    LocatedArrival found;
+    found.strongest = strongest;
+    found.period = *period;
+    const std::int64_t end = std::min(n - 1, strongest + static_cast<std::int64_t>(*period));
+    found.onset = end > 2 * kAicEdge ? ChangePoint(x, end, *period) : 0;
+    return found;
+}
+
+}  // namespace calfirst_picking
