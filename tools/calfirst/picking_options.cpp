@@ -77,8 +77,10 @@ void PickingOptions::Add(CLI::App& app, const std::string& verb) {
         app.add_option("--columns", columns_, "Text: read only these columns as traces, e.g. 2,4-6")->type_name("LIST");
     windowOption_ = app.add_option("--window", window_,
                                    "Analyse only START:END of each trace: sample indices (END not included) or times "
-                                   "with a unit, e.g. 2ms:12ms; output stays in the whole trace's numbering")
-                        ->type_name("START:END");
+                                   "with a unit, e.g. 2ms:12ms; or auto: a window around each trace's arrival, "
+                                   "found on its samples (the way to pick long field records); output stays in the "
+                                   "whole trace's numbering")
+                        ->type_name("START:END|auto");
     minSnrOption_ =
         app.add_option("--min-snr", minSnr_, "Mark picks whose signal-to-noise ratio is below DB decibels as rejected")
             ->type_name("DB");

@@ -39,7 +39,7 @@ TEST(CliOutput, BadNumbersAreUsageErrorsThatSayWhatIsWanted) {
         {"--columns 3-1", "calfirst: --columns must be column numbers from 1 to 100000 and ranges, such as 2,4-6"},
         {"--time-column 0", "calfirst: --time-column must be a column number from 1 to 100000"},
         {"--min-snr x", "calfirst: --min-snr must be a number of decibels from -1000 to 1000"},
-        {"--window 9", "calfirst: --window 9: expected START:END"},
+        {"--window 9", "calfirst: --window 9: expected START:END or auto"},
         {"--window 9:3", "calfirst: --window 9:3: the window's end must come after its start"},
     };
     for (const auto& c : cases) {
