@@ -40,6 +40,12 @@ struct CandidatePick {
     std::string reason;
 };
 
+// Which stretch of a trace was analysed.
+constexpr const char* kWholeTrace = "whole-trace";       // no --window
+constexpr const char* kGivenWindow = "given";            // --window START:END
+constexpr const char* kAimedWindow = "auto-arrival";     // --window auto: around the located arrival
+constexpr const char* kAutoWholeTrace = "auto-whole";    // --window auto: the whole trace after all
+
 struct TracePick {
     bool accepted = false;               // some slot is reported and not marked below --min-snr
     std::optional<std::int32_t> period;  // decimated samples; only when the record reports one
@@ -60,15 +66,10 @@ struct TracePick {
     // Which stretch was analysed, [first, end), and why: one of the codes
     // below, and with --window auto the reason in words. The arrival that
     // the locator finds, which grades the picks and aims --window auto.
-    std::string windowSource;
+    std::string windowSource = kWholeTrace;
     std::string windowReason;
     std::optional<LocatedArrival> located;
 };
-
-constexpr const char* kWholeTrace = "whole-trace";       // no --window
-constexpr const char* kGivenWindow = "given";            // --window START:END
-constexpr const char* kAimedWindow = "auto-arrival";     // --window auto: around the located arrival
-constexpr const char* kAutoWholeTrace = "auto-whole";    // --window auto: the whole trace after all
 
 struct PickOptions {
     std::optional<WindowSpec> window;  // analyse only this stretch of each trace

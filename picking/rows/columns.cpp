@@ -71,6 +71,13 @@ std::vector<Column> MakeColumns() {
         {"scale", CellType::kFloat64, Rows::kPicked, false, [](const Row& row) { return CellValue(row.trace->input.scale); }},
         {"dt", CellType::kFloat64, Rows::kPicked, false,
          [](const Row& row) { return Optional(row.trace->input.sampleInterval); }},
+        // The stretch analysed, first to last sample, and why that one.
+        {"window_first", CellType::kInt64, Rows::kPicked, false,
+         [](const Row& row) { return CellValue(static_cast<std::int64_t>(row.trace->pick.first)); }},
+        {"window_last", CellType::kInt64, Rows::kPicked, false,
+         [](const Row& row) { return CellValue(static_cast<std::int64_t>(row.trace->pick.end - 1)); }},
+        {"window_source", CellType::kText, Rows::kPicked, false,
+         [](const Row& row) { return Text(row.trace->pick.windowSource); }},
     };
     for (int s = 0; s < kSlots; ++s) {
         const auto index = [](std::int32_t i) { return CellValue(static_cast<std::int64_t>(i)); };
@@ -82,6 +89,7 @@ std::vector<Column> MakeColumns() {
         columns.push_back(SlotColumn("onset_time", CellType::kFloat64, s, [](const SlotPick& p) { return Optional(p.onsetTime); }));
         columns.push_back(SlotColumn("frequency", CellType::kFloat64, s, [](const SlotPick& p) { return Optional(p.frequency); }));
         columns.push_back(SlotColumn("snr_db", CellType::kFloat64, s, [](const SlotPick& p) { return Optional(p.snrDb); }));
+        columns.push_back(SlotColumn("grade", CellType::kText, s, [](const SlotPick& p) { return Text(GradeName(p.grade)); }));
         // Every candidate found says what became of it, reported or not.
         columns.push_back(CandidateColumn("verdict", s, [](const CandidatePick& c) -> const std::string& { return c.verdict; }));
         columns.push_back(CandidateColumn("reason", s, [](const CandidatePick& c) -> const std::string& { return c.reason; }));

@@ -32,6 +32,13 @@ Json InteriorOf(const TracePick& pick, const Int16Trace& input) {
             {"lastTime", time(*pick.interiorLast)}};
 }
 
+// The stretch analysed, first to last sample, and why that one.
+Json WindowOf(const TracePick& pick) {
+    Json window = {{"first", pick.first}, {"last", pick.end - 1}, {"source", pick.windowSource}};
+    if (!pick.windowReason.empty()) window["reason"] = pick.windowReason;
+    return window;
+}
+
 Json TraceRow(const FileOutcome& file, std::size_t t) {
     const TraceOutcome& trace = file.traces[t];
     if (!trace.error.empty()) {
@@ -47,6 +54,7 @@ Json TraceRow(const FileOutcome& file, std::size_t t) {
                          {"onsetTime", OrNull(slot.onsetTime)},
                          {"frequency", OrNull(slot.frequency)},
                          {"snrDb", OrNull(slot.snrDb)},
+                         {"grade", GradeName(slot.grade)},
                          {"verdict", slot.verdict}});
     }
     Json candidates = Json::array();
@@ -64,6 +72,7 @@ Json TraceRow(const FileOutcome& file, std::size_t t) {
                 {"dt", OrNull(trace.input.sampleInterval)},
                 {"slots", slots},
                 {"candidates", candidates},
+                {"window", WindowOf(trace.pick)},
                 {"interior", InteriorOf(trace.pick, trace.input)},
                 {"warnings", WarningsJson(trace.warnings)},
                 {"headers", Headers(trace.headers)},

@@ -52,6 +52,7 @@ def assert_same_rows(frame, rows):
     (["-j", "1"], {"jobs": 1}),
     (["--dt", "0.001", "--scale", "2000"], {"dt": 0.001, "scale": 2000.0}),
     (["--window", "5ms:15ms", "--min-snr", "30"], {"window": "5ms:15ms", "min_snr": 30}),
+    (["--window", "auto"], {"window": "auto"}),
 ])
 def test_pick_files_gives_the_rows_of_the_tool(options, keywords):
     arguments = [str(p.relative_to(ROOT)) for p in SAMPLE_FILES]
@@ -62,7 +63,7 @@ def test_pick_files_gives_the_rows_of_the_tool(options, keywords):
         frame = calfirst.pick_files(arguments, **keywords)
     finally:
         os.chdir(cwd)
-    assert len(rows) > 20
+    assert len(rows) > 20 and list(frame.columns) == list(rows[0])
     assert_same_rows(frame, rows)
 
 

@@ -11,15 +11,11 @@ import pytest
 import calfirst
 from conftest import arrival
 
-CSV_COLUMNS = (["file", "trace", "samples", "accepted", "period", "period_source", "scale", "dt"]
-               + [f"{name}_{n}" for n in range(3) for name in
-                  ("onset_index", "peak_index", "peak_level", "feature_width", "onset_time", "frequency",
-                   "snr_db", "verdict", "reason")]
-               + ["error", "warnings", "source_x", "source_y", "source_z", "receiver_x", "receiver_y", "receiver_z",
-                  "offset"])
-# What the record gives; the other columns are the analysis account's.
-ACCOUNT_COLUMNS = {"period_source", "warnings"} | {f"{name}_{n}" for n in range(3)
-                                                 for name in ("snr_db", "verdict", "reason")}
+# The tool's CSV columns, as its schema gives them (test_files holds them to the tool's own CSV).
+CSV_COLUMNS = [name for name, _, reviewed_only in calfirst._pick.COLUMNS if not reviewed_only]
+# What the record gives; the other columns are the analysis account's and the picking layer's.
+ACCOUNT_COLUMNS = ({"period_source", "warnings", "window_first", "window_last", "window_source"}
+                   | {f"{name}_{n}" for n in range(3) for name in ("snr_db", "grade", "verdict", "reason")})
 RECORD_COLUMNS = [c for c in CSV_COLUMNS if c not in ACCOUNT_COLUMNS]
 
 

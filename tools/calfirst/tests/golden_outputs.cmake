@@ -20,7 +20,8 @@ set(runs
   "traveltime|--format traveltime samples/crosshole_survey/shots samples/crosshole_log.sg2"
   "sgt|--format sgt samples/crosshole_survey/shots samples/crosshole_log.sg2"
   "window-csv|--format csv --window 100:1500 --min-snr 6 batch fixtures"
-  "window-table|--window 2ms:40ms samples/crosshole_survey/shots fixtures")
+  "window-table|--window 2ms:40ms samples/crosshole_survey/shots fixtures"
+  "auto-jsonl|--format jsonl --window auto samples samples/crosshole_survey/shots fixtures batch")
 set(failed "")
 foreach(run ${runs})
   string(REPLACE "|" ";" parts "${run}")
