@@ -28,19 +28,53 @@ std::string Decibels(double db) {
     return text;
 }
 
-// A pick whose half-wave spans fewer than two decimated samples: the
-// message is the same for every such trace of a file, so that it is said
-// once for them all.
-calfirst_readers::Warning UnderSampled(int stride) {
-    return {"under-sampled", "the picked half-wave spans fewer than two decimated samples (one per " +
-                                 std::to_string(stride) +
-                                 " samples); analyse a window around the arrival with --window START:END"};
-}
-
 struct Analysis {
     TracePick pick;
     bool underSampled = false;
 };
+
+// The band of periods, in frame samples, that the analysis measures; below
+// it the nominal period stands in.
+constexpr double kShortestMeasuredPeriod = 15.0;
+
+// The remedy a warning names: an aimed window, unless the run has one.
+std::string Remedy(bool aimed) {
+    return aimed ? "" : "; analyse a window around the arrival with --window auto (or --window START:END)";
+}
+
+// The messages are the same for every such trace of a file, so that each
+// is said once for them all.
+calfirst_readers::Warning UnderSampled(int stride, bool aimed) {
+    return {"under-sampled", "the picked half-wave spans fewer than two decimated samples (one per " +
+                                 std::to_string(stride) + " samples)" + Remedy(aimed)};
+}
+
+calfirst_readers::Warning PeriodTooShort(int stride, bool aimed) {
+    return {"under-sampled", "the arrival's period spans fewer than " +
+                                 std::to_string(static_cast<int>(kShortestMeasuredPeriod)) +
+                                 " decimated samples (one per " + std::to_string(stride) +
+                                 " samples), so it was not measured and the nominal one stood in" + Remedy(aimed)};
+}
+
+calfirst_readers::Warning LowSnr(bool aimed) {
+    return {"low-snr", "the first arrival's signal-to-noise ratio is below 0 dB: check the pick" + Remedy(aimed)};
+}
+
+// The warnings of a pick, in the order they are told.
+void AddWarnings(const Analysis& analysis, bool aimed, std::vector<calfirst_readers::Warning>& warnings) {
+    const TracePick& pick = analysis.pick;
+    if (analysis.underSampled) {
+        warnings.push_back(UnderSampled(pick.stride, aimed));
+    } else if (pick.accepted && pick.periodSource == calfirst::PeriodSourceCode(calfirst::PeriodSource::kNominal) &&
+               pick.stride > 1 && pick.located && pick.located->period / pick.stride < kShortestMeasuredPeriod) {
+        warnings.push_back(PeriodTooShort(pick.stride, aimed));
+    }
+    if (pick.shortPretrigger) {
+        warnings.push_back({kShortPretriggerCode, *pick.shortPretrigger + (aimed ? "" : ", or try --window auto")});
+    }
+    const SlotPick* first = pick.slots.empty() || pick.slots.front().slot != 0 ? nullptr : &pick.slots.front();
+    if (first && first->snrDb && *first->snrDb < 0.0) warnings.push_back(LowSnr(aimed));
+}
 
 // The analysis of trace[range.first, range.end), in the whole trace's numbering.
 Analysis Analyse(const Int16Samples& trace, SampleRange range, const PickOptions& options, AnalysisAccount& a) {
@@ -195,10 +229,7 @@ TracePick PickTrace(const Int16Samples& trace, const PickOptions& options, Analy
         slot.grade = GradePick({slot.slot, slot.onsetIndex, slot.snrDb, slot.underSampled, pick.shortPretrigger.has_value(),
                                 pick.stride, pick.period, located});
     }
-    if (warnings != nullptr) {
-        if (analysis.underSampled) warnings->push_back(UnderSampled(pick.stride));
-        if (pick.shortPretrigger) warnings->push_back({kShortPretriggerCode, *pick.shortPretrigger});
-    }
+    if (warnings != nullptr) AddWarnings(analysis, options.window && options.window->automatic, *warnings);
     return std::move(pick);
 }
 

@@ -31,6 +31,7 @@ struct FileProducts {
 
 struct Counts {
     std::size_t picked = 0, accepted = 0, failedTraces = 0, failedFiles = 0;
+    std::map<std::string, std::size_t> warnings;  // traces with each code
 };
 
 // Plots that could not be written: told once, with the first one's reason.
@@ -70,6 +71,7 @@ bool ReportProblems(const FileOutcome& file, PlotFailures& plots, Counts& counts
             counts.accepted += trace.pick.accepted ? 1 : 0;
         }
         for (const Warning& w : trace.warnings) {
+            ++counts.warnings[w.code];
             std::vector<std::size_t>& traces = warnings[{w.code, w.message}];
             if (traces.empty()) order.push_back({w.code, w.message});
             traces.push_back(t);
@@ -91,11 +93,15 @@ bool ReportProblems(const FileOutcome& file, PlotFailures& plots, Counts& counts
 
 void PrintSummary(const Counts& counts, double seconds) {
     const auto plural = [](std::size_t n) { return n == 1 ? "" : "s"; };
+    std::string warned;
+    for (const auto& [code, traces] : counts.warnings) {
+        warned += (warned.empty() ? "; warnings: " : ", ") + std::to_string(traces) + " " + code;
+    }
     std::fprintf(stderr,
-                 "calfirst: %zu trace%s, %zu accepted, %zu rejected, %zu failed trace%s, %zu failed file%s, %.2f s\n",
+                 "calfirst: %zu trace%s, %zu accepted, %zu rejected, %zu failed trace%s, %zu failed file%s, %.2f s%s\n",
                  counts.picked, plural(counts.picked), counts.accepted, counts.picked - counts.accepted,
                  counts.failedTraces, plural(counts.failedTraces), counts.failedFiles, plural(counts.failedFiles),
-                 seconds);
+                 seconds, warned.c_str());
 }
 
 }  // namespace
