@@ -49,7 +49,7 @@ native=$work/native
 build "$native" -DCALFIRST_BUILD_TESTS=OFF -DCALFIRST_BUILD_TOOLS=OFF
 batch=$work/batch.bin
 "$native/tools/wavegen/calfirst_wavegen" "$batch"
-"$native/tools/win_host/calfirst_host" "$native/libZUXCalFirstDLL.so" "$batch" >"$work/x86_64.txt"
+"$native/tools/c_host/calfirst_host" "$native/libZUXCalFirstDLL.so" "$batch" >"$work/x86_64.txt"
 
 cross=$work/cross
 build "$cross" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
@@ -79,7 +79,7 @@ ctest --test-dir "$cross" -j "$(nproc)" -LE concurrency --output-on-failure >"$w
 grep -E "tests passed" "$work/ctest.log"
 
 echo "== records"
-QEMU_LD_PREFIX=$sysroot qemu-aarch64 "$cross/tools/win_host/calfirst_host" "$module" "$batch" \
+QEMU_LD_PREFIX=$sysroot qemu-aarch64 "$cross/tools/c_host/calfirst_host" "$module" "$batch" \
   >"$work/aarch64.txt" || fail "host program failed under qemu"
 same_records "$work/x86_64.txt" "$work/aarch64.txt" "aarch64 against x86-64"
 echo "aarch64.sh: passed in $((SECONDS - start)) s"

@@ -27,7 +27,7 @@ cp -L "$build/libZUXCalFirstDLL.so" "$stage/"
 
 batch=$work/batch.bin
 "$build/tools/wavegen/calfirst_wavegen" "$batch"
-"$build/tools/win_host/calfirst_host" "$build/libZUXCalFirstDLL.so" "$batch" >"$work/c.txt"
+"$build/tools/c_host/calfirst_host" "$build/libZUXCalFirstDLL.so" "$batch" >"$work/c.txt"
 (cd "$stage" && mono CalFirstTests.exe "$root/include/calfirst.h" "$batch") \
   >"$work/dotnet.txt" || fail "the C# tests failed"
 same_records "$work/c.txt" "$work/dotnet.txt" "C# against the C host program"
