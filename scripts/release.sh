@@ -13,8 +13,8 @@
 # files, every module exports ZUXCalFirst alone and carries the version; the
 # .deb files declare their dependencies and files, unpack, and a C program
 # built against the unpacked header and pkg-config file runs, as do the
-# unpacked tool (by its own run path) and the README's Python example with
-# the unpacked package; the NuGet package holds the listed files, and a
+# unpacked tool (without LD_LIBRARY_PATH) and the README's Python example
+# with the unpacked package; the NuGet package holds the listed files, and a
 # fresh mono project installs it from a folder feed and prints the records
 # of a generated batch as the C host does, byte for byte. The packages end
 # up in build/release/packages/.
@@ -413,13 +413,14 @@ usr/share/doc/calfirst/copyright" "$(deb_files "$tool")"
   cc -std=c11 -Wall -Wextra -Werror "$source/tests/package/consumer.c" $flags -lm -o "$dir/consumer" ||
     fail "a program does not build against the unpacked library package"
   LD_LIBRARY_PATH="$dir/usr/lib/$multiarch" "$dir/consumer" || fail "the program built against the package failed"
-  # The tool finds the module beside its prefix by itself.
+  # The tool would find a module it links in its own prefix (today it
+  # carries the analysis itself and links none).
   runpath=$(readelf -d "$dir/usr/bin/calfirst" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
   [ "$runpath" = "\$ORIGIN/../lib/$multiarch" ] || fail "calfirst's run path is ${runpath:-missing}"
   [ "$(env -u LD_LIBRARY_PATH "$dir/usr/bin/calfirst" --version)" = "calfirst $version" ] ||
     fail "calfirst --version is not $version"
-  grep -q "=> $dir/usr/bin/../lib/$multiarch/libZUXCalFirstDLL.so.1 " <<<"$(env -u LD_LIBRARY_PATH ldd "$dir/usr/bin/calfirst")" ||
-    fail "the unpacked calfirst does not load the unpacked module"
+  ! grep "not found" <<<"$(env -u LD_LIBRARY_PATH ldd "$dir/usr/bin/calfirst")" ||
+    fail "the unpacked calfirst misses libraries"
   # Where calfirst offers its review, the page must be built in.
   if grep -qw review <<<"$("$dir/usr/bin/calfirst" --help)"; then
     grep -qaF "<title>calfirst review</title>" "$dir/usr/bin/calfirst" ||
@@ -437,7 +438,7 @@ assert calfirst.__version__ == importlib.metadata.version("calfirst") == sys.arg
 ' "$dir/" "$version" && PYTHONPATH=$dir/$dist_packages /usr/bin/python3 -s python/examples/first_arrivals.py \
     "$dir/first_arrivals.png") >"$dir.python.log" 2>&1 || { cat "$dir.python.log"; fail "import calfirst from the unpacked package"; }
   [ -s "$dir/first_arrivals.png" ] || fail "the Python example drew nothing"
-  echo "deb: files and dependencies declared; unpacked, a C program built with pkg-config runs, calfirst $version runs by its run path, and the Python example runs"
+  echo "deb: files and dependencies declared; unpacked, a C program built with pkg-config runs, calfirst $version runs without LD_LIBRARY_PATH, and the Python example runs"
 }
 
 src=$work/src
