@@ -15,7 +15,7 @@ sysroot=/usr/aarch64-linux-gnu
 start=$SECONDS
 . scripts/common.sh
 
-require cmake=cmake c++=g++ aarch64-linux-gnu-g++=g++-aarch64-linux-gnu qemu-aarch64=qemu-user \
+require cmake=cmake c++=g++ pkg-config=pkg-config aarch64-linux-gnu-g++=g++-aarch64-linux-gnu qemu-aarch64=qemu-user \
   x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix /usr/src/googletest/CMakeLists.txt=googletest
 mkdir -p "$work"
 

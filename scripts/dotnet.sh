@@ -13,7 +13,7 @@ work=$root/build/dotnet
 start=$SECONDS
 . scripts/common.sh
 
-require cmake=cmake c++=g++ mcs=mono-mcs mono=mono-runtime
+require cmake=cmake cc=gcc c++=g++ mcs=mono-mcs mono=mono-runtime
 
 build=$work/build
 mkdir -p "$work"
