@@ -35,5 +35,25 @@ else()
   set(CALFIRST_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
   set(CALFIRST_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
+# A program linked through the .pc file finds the module without
+# LD_LIBRARY_PATH: outside the linker's own folders the flags carry a run
+# path to the libdir pkg-config resolved. Windows finds DLLs on its own path.
+set(CALFIRST_PC_RPATH "")
+if(NOT WIN32)
+  list(FIND CMAKE_C_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}" implicit)
+  if(implicit EQUAL -1)
+    set(CALFIRST_PC_RPATH " -Wl,-rpath,\${libdir}")
+  endif()
+endif()
 configure_file(cmake/zuxcalfirst.pc.in ${PROJECT_BINARY_DIR}/zuxcalfirst.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zuxcalfirst.pc DESTINATION ${CALFIRST_PKGCONFIG_DIR})
+
+# An installed program finds the module through a run path relative to its
+# own folder, so that the prefix works wherever it is put, without
+# LD_LIBRARY_PATH.
+function(calfirst_install_rpath target)
+  if(NOT WIN32 AND NOT APPLE)
+    file(RELATIVE_PATH to_libdir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_libdir}")
+  endif()
+endfunction()

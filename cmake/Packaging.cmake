@@ -1,10 +1,12 @@
-# Release packages, all made by CPack from the install rules:
+# Release packages made by CPack from the install rules:
 #   Windows (MinGW): ZUXCalFirst-<version>-win32.zip / -win64.zip, with both
 #     configurations when packed with cpack -C "Release;Debug";
-#   Linux: the library .deb (module, header, CMake package, pkg-config file)
-#     and the calfirst tool .deb;
+#   Linux: the library .deb (module, header, CMake package, pkg-config file),
+#     the calfirst tool .deb and, when the Python module is built, the
+#     python3-calfirst .deb;
 #   everywhere: the source archive (cpack --config CPackSourceConfig.cmake).
-# scripts/release.sh builds and checks all of them.
+# scripts/release.sh builds and checks all of them, and packs the NuGet
+# package (bindings/dotnet/nuget) from the modules of these builds.
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR ${CALFIRST_VENDOR})
@@ -39,19 +41,12 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
 
   # What a host needs beside the module: the .def file for other linkers,
-  # the README's host section as text, the licence and the .NET binding.
+  # the host programmers' page of the docs as text, the licence and the
+  # .NET binding.
   set(host_readme ${PROJECT_BINARY_DIR}/README.txt)
-  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
-  string(FIND "${readme}" "\n## Windows DLL\n" start)
-  if(start EQUAL -1)
-    message(FATAL_ERROR "README.md has no section \"Windows DLL\" for the package")
-  endif()
-  math(EXPR start "${start} + 1")
-  string(SUBSTRING "${readme}" ${start} -1 section)
-  string(FIND "${section}" "\n## " end)
-  string(SUBSTRING "${section}" 0 ${end} section)
-  file(WRITE ${host_readme} "ZUXCalFirst ${PROJECT_VERSION}\n\n${section}\n")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+  file(READ ${PROJECT_SOURCE_DIR}/docs/hosts.md hosts_page)
+  file(WRITE ${host_readme} "ZUXCalFirst ${PROJECT_VERSION}\n\n${hosts_page}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/hosts.md)
 
   install(FILES ${host_readme} DESTINATION .)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
@@ -63,6 +58,9 @@ else()
   set(CPACK_COMPONENTS_ALL library)
   if(TARGET calfirst)
     list(APPEND CPACK_COMPONENTS_ALL tool)
+  endif()
+  if(TARGET _calfirst)
+    list(APPEND CPACK_COMPONENTS_ALL python)
   endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION science)
@@ -88,6 +86,47 @@ else()
     "miniSEED, sound and text files, picks the first arrival of every trace\n"
     "with ZUXCalFirst and writes a table, CSV, JSON Lines or travel times for\n"
     "tomography, and plots of the traces.")
+
+  if(TARGET _calfirst)
+    # The package calfirst for Debian's python3, where Debian keeps its own
+    # modules; the extension module is built for one Python version.
+    set(dist_packages lib/python3/dist-packages)
+    get_target_property(suffix _calfirst SUFFIX)
+    if(NOT suffix MATCHES "cpython-3([0-9]+)")
+      message(FATAL_ERROR "calfirst's Python module has no CPython version in its suffix: ${suffix}")
+    endif()
+    math(EXPR next_minor "${CMAKE_MATCH_1} + 1")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-calfirst)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+    set(CPACK_COMPONENT_PYTHON_DEPENDS library)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= 3.${CMAKE_MATCH_1}), python3 (<< 3.${next_minor}), python3-numpy, python3-pandas")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS python3-matplotlib)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-dask, python3-distributed")
+    string(CONCAT CPACK_COMPONENT_PYTHON_DESCRIPTION
+      "The Python package calfirst for numpy and pandas: picks, reads waveform\n"
+      "files, explains a pick and plots it with matplotlib.")
+    # Only the package installs these: a plain install of a tree that builds
+    # the module for pip leaves them out.
+    install(TARGETS _calfirst LIBRARY DESTINATION ${dist_packages}/calfirst
+      COMPONENT python EXCLUDE_FROM_ALL)
+    install(DIRECTORY python/calfirst/ DESTINATION ${dist_packages}/calfirst
+      COMPONENT python EXCLUDE_FROM_ALL
+      FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
+    # The distribution's metadata, so that importlib.metadata and pip know it;
+    # its summary is pyproject.toml's.
+    file(STRINGS ${PROJECT_SOURCE_DIR}/python/pyproject.toml summary REGEX "^description = \"")
+    string(REGEX REPLACE "^description = \"(.*)\"$" "\\1" summary "${summary}")
+    set(dist_info ${PROJECT_BINARY_DIR}/calfirst-${PROJECT_VERSION}.dist-info)
+    file(WRITE ${dist_info}/METADATA
+      "Metadata-Version: 2.1\nName: calfirst\nVersion: ${PROJECT_VERSION}\nSummary: ${summary}\n"
+      "License: MIT\nRequires-Python: >=3.8\nRequires-Dist: numpy\nRequires-Dist: pandas\n")
+    file(WRITE ${dist_info}/INSTALLER "dpkg\n")
+    file(WRITE ${dist_info}/top_level.txt "calfirst\n")
+    install(DIRECTORY ${dist_info} DESTINATION ${dist_packages} COMPONENT python EXCLUDE_FROM_ALL)
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-calfirst
+      RENAME copyright COMPONENT python EXCLUDE_FROM_ALL)
+  endif()
 
   # Debian keeps each package's licence as its copyright file.
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libzuxcalfirst

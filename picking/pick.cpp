@@ -230,7 +230,8 @@ TracePick PickTrace(const Int16Samples& trace, const PickOptions& options, Analy
                                 pick.stride, pick.period, located});
     }
     if (warnings != nullptr) AddWarnings(analysis, options.window && options.window->automatic, *warnings);
-    return std::move(pick);
+    TracePick result = std::move(pick);
+    return result;
 }
 
 }  // namespace calfirst_picking

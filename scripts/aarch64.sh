@@ -5,6 +5,8 @@
 # library calls, and compares the records of the generated batch with the
 # x86-64 build's byte for byte. Also configures with ordinary toolchain files
 # (no CMAKE_FIND_ROOT_PATH_MODE_PACKAGE), which must skip the tool, not fail.
+# Last, the C host is built against the installed ARM library through
+# pkg-config and find_package and run under qemu without loader variables.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,7 +15,7 @@ sysroot=/usr/aarch64-linux-gnu
 start=$SECONDS
 . scripts/common.sh
 
-require cmake=cmake c++=g++ aarch64-linux-gnu-g++=g++-aarch64-linux-gnu qemu-aarch64=qemu-user \
+require cmake=cmake c++=g++ pkg-config=pkg-config aarch64-linux-gnu-g++=g++-aarch64-linux-gnu qemu-aarch64=qemu-user \
   x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix /usr/src/googletest/CMakeLists.txt=googletest
 mkdir -p "$work"
 
@@ -49,7 +51,7 @@ native=$work/native
 build "$native" -DCALFIRST_BUILD_TESTS=OFF -DCALFIRST_BUILD_TOOLS=OFF
 batch=$work/batch.bin
 "$native/tools/wavegen/calfirst_wavegen" "$batch"
-"$native/tools/win_host/calfirst_host" "$native/libZUXCalFirstDLL.so" "$batch" >"$work/x86_64.txt"
+"$native/tools/c_host/calfirst_host" "$native/libZUXCalFirstDLL.so" "$batch" >"$work/x86_64.txt"
 
 cross=$work/cross
 build "$cross" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
@@ -79,7 +81,28 @@ ctest --test-dir "$cross" -j "$(nproc)" -LE concurrency --output-on-failure >"$w
 grep -E "tests passed" "$work/ctest.log"
 
 echo "== records"
-QEMU_LD_PREFIX=$sysroot qemu-aarch64 "$cross/tools/win_host/calfirst_host" "$module" "$batch" \
+QEMU_LD_PREFIX=$sysroot qemu-aarch64 "$cross/tools/c_host/calfirst_host" "$module" "$batch" \
   >"$work/aarch64.txt" || fail "host program failed under qemu"
 same_records "$work/x86_64.txt" "$work/aarch64.txt" "aarch64 against x86-64"
+
+# The C host as an ARM host programmer builds it, against the installed
+# cross build, through pkg-config and through find_package; under qemu each
+# finds the module by its run path alone.
+echo "== hosts linked to the installed aarch64 library"
+prefix=$work/prefix
+rm -rf "$prefix"
+cmake --install "$cross" --prefix "$prefix" >/dev/null
+# shellcheck disable=SC2046  # the flags are words
+aarch64-linux-gnu-gcc -std=c11 -Wall -Wextra -Werror -DCALFIRST_HOST_LINKED tools/c_host/calfirst_host.c   $(PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig pkg-config --cflags --libs zuxcalfirst) -o "$work/pc-host" ||
+  fail "pkg-config host build"
+# The toolchain file keeps find_package inside the target's root; the
+# package's folder is named instead.
+cmake -S tools/c_host -B "$work/cmake-host" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
+  -DZUXCalFirst_DIR="$prefix/lib/cmake/ZUXCalFirst" >"$work/cmake-host.log" 2>&1 &&
+  cmake --build "$work/cmake-host" >>"$work/cmake-host.log" 2>&1 || { cat "$work/cmake-host.log"; fail "find_package host build"; }
+for host in pc-host cmake-host/calfirst_host; do
+  env -u LD_LIBRARY_PATH -u QEMU_LD_PREFIX qemu-aarch64 -L "$sysroot" "$work/$host" "$batch" >"$work/$host.txt" ||
+    fail "$host failed under qemu"
+  same_records "$work/x86_64.txt" "$work/$host.txt" "aarch64 $host on the installed prefix against x86-64"
+done
 echo "aarch64.sh: passed in $((SECONDS - start)) s"

@@ -2,14 +2,22 @@
 # Release packages, made by CPack: from a clean clone of HEAD the source
 # archive ZUXCalFirst-<version>-source.tar.gz, and from that archive,
 # unpacked, built and tested offline,
-#   libzuxcalfirst_<version>_<arch>.deb and calfirst_<version>_<arch>.deb,
-#   ZUXCalFirst-<version>-win32.zip and -win64.zip (Release and Debug modules).
+#   libzuxcalfirst_<version>_<arch>.deb, calfirst_<version>_<arch>.deb and
+#   python3-calfirst_<version>_<arch>.deb,
+#   ZUXCalFirst-<version>-win32.zip and -win64.zip (Release and Debug modules),
+# and, packed by Debian's nuget, ZUXCalFirst.<version>.nupkg: the .NET
+# binding built by Debian's mono with the modules of the zips, the .deb and
+# an aarch64 cross build.
 # Each is checked: the source archive holds exactly the tracked files and
 # passes the tests without a network; the zips hold exactly the listed
 # files, every module exports ZUXCalFirst alone and carries the version; the
 # .deb files declare their dependencies and files, unpack, and a C program
-# built against the unpacked header and pkg-config file runs, as does the
-# unpacked tool. The packages end up in build/release/packages/.
+# built against the unpacked header and pkg-config file runs, as do the
+# unpacked tool (without LD_LIBRARY_PATH) and the README's Python example
+# with the unpacked package; the NuGet package holds the listed files, and a
+# fresh mono project installs it from a folder feed and prints the records
+# of a generated batch as the C host does, byte for byte. The packages end
+# up in build/release/packages/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -30,7 +38,10 @@ install_missing() {
   bash scripts/install-deps.sh
   require ninja=ninja-build dpkg-shlibdeps=dpkg-dev file=file ip=iproute2 \
     i686-w64-mingw32-g++-posix=g++-mingw-w64-i686-posix \
-    x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix
+    x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix \
+    aarch64-linux-gnu-g++=g++-aarch64-linux-gnu \
+    mono=mono-runtime mcs=mono-mcs xbuild=mono-xbuild nuget=nuget \
+    /usr/lib/mono/4.7.2-api/mscorlib.dll=mono-devel
 }
 
 cpack_in() {  # DIR, then cpack arguments
@@ -105,6 +116,50 @@ build_windows() {
   done
 }
 
+# The aarch64 module for the NuGet package: the library alone, cross-built.
+build_arm64() {
+  local dir=$work/arm64
+  cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCALFIRST_WERROR=ON \
+    -DCALFIRST_BUILD_TESTS=OFF -DCALFIRST_BUILD_TOOLS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/aarch64-linux-gnu.cmake" >"$dir.configure.log" 2>&1 ||
+    { cat "$dir.configure.log"; fail "configure $dir"; }
+  cmake --build "$dir" --target ZUXCalFirstDLL >"$dir.build.log" 2>&1 || { tail -50 "$dir.build.log"; fail "build $dir"; }
+}
+
+# The NuGet package, laid out from the packages just made: the Release
+# modules of the zips, the .deb's module, the stripped aarch64 one, and the
+# binding built against mono's .NET Framework 4.7.2 reference assemblies.
+make_nuget() {
+  local layout=$work/nuget api=/usr/lib/mono/4.7.2-api bits
+  rm -rf "$layout"
+  mkdir -p "$layout/lib/net472" "$layout"/runtimes/{win-x86,win-x64,linux-x64,linux-arm64}/native "$layout/unpacked"
+  for bits in 32 64; do
+    (cd "$layout/unpacked" && cmake -E tar xf "$work/packages/ZUXCalFirst-$version-win$bits.zip")
+  done
+  cp "$layout/unpacked/ZUXCalFirst-$version-win32/bin/ZUXCalFirstDLL.dll" "$layout/runtimes/win-x86/native/"
+  cp "$layout/unpacked/ZUXCalFirst-$version-win64/bin/ZUXCalFirstDLL.dll" "$layout/runtimes/win-x64/native/"
+  dpkg -x "$work/packages/libzuxcalfirst_${version}_$(dpkg --print-architecture).deb" "$layout/unpacked/deb"
+  cp "$layout/unpacked/deb/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libZUXCalFirstDLL.so.$version" \
+    "$layout/runtimes/linux-x64/native/libZUXCalFirstDLL.so"
+  aarch64-linux-gnu-strip -o "$layout/runtimes/linux-arm64/native/libZUXCalFirstDLL.so" \
+    "$work/arm64/libZUXCalFirstDLL.so.$version"
+  cp "$source/bindings/dotnet/nuget/ZUXCalFirst.targets" "$layout/"
+  cp "$source/LICENSE" "$layout/LICENSE.txt"
+  printf '[assembly: System.Reflection.%s]\n' "AssemblyVersion(\"$version.0\")" \
+    "AssemblyInformationalVersion(\"$version\")" 'AssemblyProduct("ZUXCalFirst")' >"$layout/AssemblyInfo.cs"
+  # The XML documentation covers what the header does not.
+  mcs -nologo -warnaserror -nowarn:1591 -target:library -d:CALFIRST_NO_SPAN -nostdlib \
+    -r:"$api/mscorlib.dll" -r:"$api/System.dll" -r:"$api/Facades/System.Runtime.InteropServices.RuntimeInformation.dll" \
+    -doc:"$layout/lib/net472/ZUXCalFirst.Net.xml" -out:"$layout/lib/net472/ZUXCalFirst.Net.dll" \
+    "$source/bindings/dotnet/CalFirst.cs" "$layout/AssemblyInfo.cs" >"$layout.mcs.log" 2>&1 ||
+    { cat "$layout.mcs.log"; fail "the binding does not build for .NET Framework 4.7.2"; }
+  # nuget keeps its cache and settings under HOME: a scratch one.
+  HOME=$layout/home nuget pack "$source/bindings/dotnet/nuget/ZUXCalFirst.nuspec" -BasePath "$layout" \
+    -OutputDirectory "$work/packages" -Properties "version=$version;description=$description" \
+    -NoPackageAnalysis -NonInteractive >"$layout.pack.log" 2>&1 || { cat "$layout.pack.log"; fail "nuget pack"; }
+  (cd "$work/packages" && sha256sum "ZUXCalFirst.$version.nupkg" >"ZUXCalFirst.$version.nupkg.sha256")
+}
+
 # A value of the project (version, description) as CMake gave it to CPack.
 cpack_value() {
   sed -n "s/^set($1 \"\(.*\)\")\$/\1/p" "$work/source/CPackConfig.cmake"
@@ -152,7 +207,7 @@ EOF
   mkdir -p "$dir"
   (cd "$dir" && cmake -E tar xf "$zip")
   dir=$dir/ZUXCalFirst-$version-win$bits
-  for heading in "## Windows DLL" "### .NET"; do
+  for heading in "## Windows DLL" "## .NET"; do
     grep -qxF "$heading" "$dir/README.txt" || fail "$(basename "$zip"): README.txt lacks \"$heading\""
   done
   for dll in ZUXCalFirstDLL.dll ZUXCalFirstDLLd.dll; do
@@ -179,19 +234,118 @@ EOF
   echo "$(basename "$zip"): listed files; both modules export ZUXCalFirst alone, version $version; import libraries link"
 }
 
+# The NuGet package holds the listed files, each module of its platform; a
+# fresh mono project installs it from a folder feed, builds with xbuild and
+# prints the records of a generated batch as the C host does. The targets
+# file gives a Windows build the DLL of its platform.
+check_nuget() {
+  local nupkg=$work/packages/ZUXCalFirst.$version.nupkg dir=$work/check/nuget tree=$source/build/test
+  local project rid entry file pattern case property format
+  [ -f "$nupkg" ] || fail "missing $(basename "$nupkg")"
+  # NuGet names the package's core properties at random.
+  same_files "$(basename "$nupkg")" "$(LC_ALL=C sort <<EOF
+LICENSE.txt
+ZUXCalFirst.nuspec
+[Content_Types].xml
+_rels/.rels
+build/net472/ZUXCalFirst.targets
+lib/net472/ZUXCalFirst.Net.dll
+lib/net472/ZUXCalFirst.Net.xml
+package/services/metadata/core-properties/*.psmdcp
+runtimes/linux-arm64/native/libZUXCalFirstDLL.so
+runtimes/linux-x64/native/libZUXCalFirstDLL.so
+runtimes/win-x64/native/ZUXCalFirstDLL.dll
+runtimes/win-x86/native/ZUXCalFirstDLL.dll
+EOF
+)" "$(cmake -E tar tf "$nupkg" | sed 's|^\(package/services/metadata/core-properties/\)[^/]*\.psmdcp$|\1*.psmdcp|' |
+      LC_ALL=C sort)"
+  rm -rf "$dir"
+  mkdir -p "$dir/unpacked"
+  (cd "$dir/unpacked" && cmake -E tar xf "$nupkg")
+  grep -qF "<version>$version</version>" "$dir/unpacked/ZUXCalFirst.nuspec" || fail "the .nupkg is not version $version"
+  for entry in "win-x86/native/ZUXCalFirstDLL.dll:^PE32 executable \(DLL\).* Intel 80386" \
+               "win-x64/native/ZUXCalFirstDLL.dll:^PE32\+ executable \(DLL\).* x86-64" \
+               "linux-x64/native/libZUXCalFirstDLL.so:^ELF 64-bit LSB shared object, x86-64" \
+               "linux-arm64/native/libZUXCalFirstDLL.so:^ELF 64-bit LSB shared object, ARM aarch64"; do
+    file=$dir/unpacked/runtimes/${entry%%:*} pattern=${entry#*:}
+    grep -qE "$pattern" <<<"$(file -b "$file")" || fail "runtimes/${entry%%:*}: $(file -b "$file")"
+  done
+
+  # The project as a packages.config project is after nuget install.
+  project=$dir/project
+  mkdir -p "$project"
+  cp "$source/bindings/dotnet/tests/CalFirstTests.cs" "$project/"
+  cat >"$project/CalFirstTests.csproj" <<EOF
+<?xml version="1.0" encoding="utf-8"?>
+<Project ToolsVersion="4.0" DefaultTargets="Build" xmlns="http://schemas.microsoft.com/developer/msbuild/2003">
+  <PropertyGroup>
+    <OutputType>Exe</OutputType>
+    <AssemblyName>CalFirstTests</AssemblyName>
+    <TargetFrameworkVersion>v4.7.2</TargetFrameworkVersion>
+    <Configuration>Release</Configuration>
+    <OutputPath>bin</OutputPath>
+    <DefineConstants>CALFIRST_NO_SPAN</DefineConstants>
+    <TreatWarningsAsErrors>true</TreatWarningsAsErrors>
+  </PropertyGroup>
+  <ItemGroup>
+    <Reference Include="System" />
+    <Reference Include="ZUXCalFirst.Net">
+      <HintPath>packages\\ZUXCalFirst.$version\\lib\\net472\\ZUXCalFirst.Net.dll</HintPath>
+    </Reference>
+    <Compile Include="CalFirstTests.cs" />
+  </ItemGroup>
+  <Import Project="\$(MSBuildToolsPath)\\Microsoft.CSharp.targets" />
+  <Import Project="packages\\ZUXCalFirst.$version\\build\\net472\\ZUXCalFirst.targets" />
+</Project>
+EOF
+  (cd "$project" && HOME=$dir/home nuget install ZUXCalFirst -Version "$version" -Source "$work/packages" \
+    -OutputDirectory packages -NoCache -NonInteractive) >"$dir/install.log" 2>&1 ||
+    { cat "$dir/install.log"; fail "nuget install from the folder feed"; }
+  (cd "$project" && HOME=$dir/home xbuild /nologo /verbosity:minimal CalFirstTests.csproj) >"$dir/build.log" 2>&1 ||
+    { cat "$dir/build.log"; fail "xbuild of the project that uses the package"; }
+  "$tree/tools/wavegen/calfirst_wavegen" "$dir/batch.bin" >/dev/null
+  "$tree/tools/c_host/calfirst_host" "$tree/libZUXCalFirstDLL.so" "$dir/batch.bin" >"$dir/c.txt"
+  (cd / && env -u LD_LIBRARY_PATH -u MONO_PATH mono "$project/bin/CalFirstTests.exe" \
+    "$source/include/calfirst.h" "$dir/batch.bin") >"$dir/nuget.txt" 2>"$dir/nuget.log" ||
+    { cat "$dir/nuget.log"; fail "the project that uses the package failed"; }
+  case $(dpkg --print-architecture) in
+    amd64) rid=linux-x64 ;;
+    arm64) rid=linux-arm64 ;;
+  esac
+  grep -qxF "module: $project/bin/runtimes/$rid/native/libZUXCalFirstDLL.so" "$dir/nuget.log" ||
+    { cat "$dir/nuget.log"; fail "the binding did not take the package's $rid module"; }
+  same_records "$dir/c.txt" "$dir/nuget.txt" "NuGet package in a fresh mono project"
+
+  # A Windows build of the same project: the DLL of its platform beside it.
+  for case in "PlatformTarget=x86:Intel 80386" "PlatformTarget=x64:x86-64" \
+              "Prefer32Bit=true:Intel 80386" "PlatformTarget=AnyCPU:x86-64"; do
+    property=${case%%:*} format=${case#*:}
+    rm -rf "$project/obj" "$project/win"
+    (cd "$project" && HOME=$dir/home xbuild /nologo /verbosity:quiet /p:OS=Windows_NT /p:"$property" \
+      /p:OutputPath=win/ CalFirstTests.csproj) >"$dir/windows.log" 2>&1 ||
+      { cat "$dir/windows.log"; fail "xbuild for Windows, $property"; }
+    grep -qF "$format" <<<"$(file -b "$project/win/ZUXCalFirstDLL.dll")" ||
+      fail "a Windows build with $property gets $(file -b "$project/win/ZUXCalFirstDLL.dll")"
+  done
+  echo "$(basename "$nupkg"): listed files, modules of their platforms; a fresh mono project installs it from a folder feed and matches the C host; Windows builds get the DLL of their platform"
+}
+
 check_zips() {
   check_zip 32
   check_zip 64
 }
 
 check_debs() {
-  local arch multiarch library tool dir depends needed package flags include
+  local arch multiarch library tool python dir depends needed package flags include runpath
+  local dist_packages extension file
   arch=$(dpkg --print-architecture)
   multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
   library=$work/packages/libzuxcalfirst_${version}_$arch.deb
   tool=$work/packages/calfirst_${version}_$arch.deb
-  [ -f "$library" ] || fail "missing $(basename "$library")"
-  [ -f "$tool" ] || fail "missing $(basename "$tool")"
+  python=$work/packages/python3-calfirst_${version}_$arch.deb
+  for deb in "$library" "$tool" "$python"; do
+    [ -f "$deb" ] || fail "missing $(basename "$deb")"
+  done
   deb_files() { dpkg-deb --contents "$1" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | LC_ALL=C sort; }
   same_files "$(basename "$library")" "$(LC_ALL=C sort <<EOF
 usr/include/calfirst.h
@@ -207,8 +361,18 @@ usr/share/doc/libzuxcalfirst/copyright
 EOF
 )" "$(deb_files "$library")"
   same_files "$(basename "$tool")" "usr/bin/calfirst
-usr/share/doc/calfirst/copyright" "$(deb_files "$tool")"
-  for deb in "$library" "$tool"; do
+usr/share/doc/calfirst/copyright
+usr/share/man/man1/calfirst.1" "$(deb_files "$tool")"
+  dist_packages=usr/lib/python3/dist-packages
+  extension=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+  same_files "$(basename "$python")" "$( (
+    for file in "$source"/python/calfirst/*.py "$source/python/calfirst/py.typed"; do
+      echo "$dist_packages/calfirst/$(basename "$file")"
+    done
+    echo "$dist_packages/calfirst/_calfirst$extension"
+    printf "$dist_packages/calfirst-$version.dist-info/%s\n" INSTALLER METADATA top_level.txt
+    echo usr/share/doc/python3-calfirst/copyright) | LC_ALL=C sort)" "$(deb_files "$python")"
+  for deb in "$library" "$tool" "$python"; do
     [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "$(basename "$deb"): version"
     dpkg-deb --info "$deb" >/dev/null
   done
@@ -217,6 +381,7 @@ usr/share/doc/calfirst/copyright" "$(deb_files "$tool")"
   mkdir -p "$dir"
   dpkg -x "$library" "$dir"
   dpkg -x "$tool" "$dir"
+  dpkg -x "$python" "$dir"
   # Every library the tool links is declared, by the package that holds it.
   depends=$(dpkg-deb --field "$tool" Depends)
   grep -qF "libzuxcalfirst (= $version)" <<<"$depends" ||
@@ -230,9 +395,19 @@ usr/share/doc/calfirst/copyright" "$(deb_files "$tool")"
       fail "calfirst links $lib of $package, which it does not declare: $depends"
   done
   echo "$(basename "$tool") links $(wc -w <<<"$needed") libraries, depends on: $depends"
-  # apt resolves both packages together, as the README installs them.
-  apt-get install --simulate -q "$library" "$tool" >"$dir.apt.log" 2>&1 ||
-    { cat "$dir.apt.log"; fail "apt cannot install the two packages"; }
+  # man calfirst: the page the package installs reads as one, both commands in it.
+  require man=man-db
+  man -l "$dir/usr/share/man/man1/calfirst.1" 2>/dev/null | grep -q "CALFIRST REVIEW" ||
+    fail "the calfirst package's manual page does not read: man -l usr/share/man/man1/calfirst.1"
+  depends=$(dpkg-deb --field "$python" Depends)
+  for package in "libzuxcalfirst (= $version)" python3-numpy python3-pandas \
+                 "python3 (>= $(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])'))"; do
+    grep -qF "$package" <<<"$depends" || fail "python3-calfirst does not depend on $package: $depends"
+  done
+  echo "$(basename "$python") depends on: $depends"
+  # apt resolves the packages together, as the README installs them.
+  apt-get install --simulate -q "$library" "$tool" "$python" >"$dir.apt.log" 2>&1 ||
+    { cat "$dir.apt.log"; fail "apt cannot install the three packages"; }
 
   # Built against the unpacked package alone: the pkg-config file finds
   # the header and module where they were unpacked.
@@ -243,16 +418,32 @@ usr/share/doc/calfirst/copyright" "$(deb_files "$tool")"
   cc -std=c11 -Wall -Wextra -Werror "$source/tests/package/consumer.c" $flags -lm -o "$dir/consumer" ||
     fail "a program does not build against the unpacked library package"
   LD_LIBRARY_PATH="$dir/usr/lib/$multiarch" "$dir/consumer" || fail "the program built against the package failed"
-  [ "$(LD_LIBRARY_PATH="$dir/usr/lib/$multiarch" "$dir/usr/bin/calfirst" --version)" = "calfirst $version" ] ||
+  # The tool would find a module it links in its own prefix (today it
+  # carries the analysis itself and links none).
+  runpath=$(readelf -d "$dir/usr/bin/calfirst" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
+  [ "$runpath" = "\$ORIGIN/../lib/$multiarch" ] || fail "calfirst's run path is ${runpath:-missing}"
+  [ "$(env -u LD_LIBRARY_PATH "$dir/usr/bin/calfirst" --version)" = "calfirst $version" ] ||
     fail "calfirst --version is not $version"
+  ! grep "not found" <<<"$(env -u LD_LIBRARY_PATH ldd "$dir/usr/bin/calfirst")" ||
+    fail "the unpacked calfirst misses libraries"
   # Where calfirst offers its review, the page must be built in.
-  if grep -qw review <<<"$(LD_LIBRARY_PATH="$dir/usr/lib/$multiarch" "$dir/usr/bin/calfirst" --help)"; then
+  if grep -qw review <<<"$("$dir/usr/bin/calfirst" --help)"; then
     grep -qaF "<title>calfirst review</title>" "$dir/usr/bin/calfirst" ||
       fail "calfirst is packaged without its review page"
   fi
-  LD_LIBRARY_PATH="$dir/usr/lib/$multiarch" "$dir/usr/bin/calfirst" -q --format csv "$source/samples" >"$dir/samples.csv" ||
+  env -u LD_LIBRARY_PATH "$dir/usr/bin/calfirst" -q --format csv "$source/samples" >"$dir/samples.csv" ||
     fail "the unpacked calfirst failed on the samples"
-  echo "deb: files and dependencies declared; unpacked, a C program built with pkg-config runs; calfirst $version runs"
+
+  # Debian's python3 with the unpacked package first on its path: calfirst
+  # comes from it, with its version, and the README's example runs.
+  (cd "$source" && PYTHONPATH=$dir/$dist_packages /usr/bin/python3 -s -c '
+import importlib.metadata, sys, calfirst
+assert calfirst.__file__.startswith(sys.argv[1]), calfirst.__file__
+assert calfirst.__version__ == importlib.metadata.version("calfirst") == sys.argv[2], calfirst.__version__
+' "$dir/" "$version" && PYTHONPATH=$dir/$dist_packages /usr/bin/python3 -s python/examples/first_arrivals.py \
+    "$dir/first_arrivals.png") >"$dir.python.log" 2>&1 || { cat "$dir.python.log"; fail "import calfirst from the unpacked package"; }
+  [ -s "$dir/first_arrivals.png" ] || fail "the Python example drew nothing"
+  echo "deb: files and dependencies declared; unpacked, a C program built with pkg-config runs, calfirst $version runs without LD_LIBRARY_PATH, and the Python example runs"
 }
 
 src=$work/src
@@ -268,12 +459,15 @@ source=$work/unpacked/ZUXCalFirst-$version-source
 phase "source archive: offline build and tests" test_source
 phase ".deb packages" build_debs
 phase "Windows builds and zips" build_windows
+phase "aarch64 module" build_arm64
+phase "NuGet package" make_nuget
 echo "== packages, version $version"
 (cd "$work/packages" && ls -l)
 count=$(find "$work/packages" -type f ! -name '*.sha256' | wc -l)
-[ "$count" -eq 5 ] || fail "expected five packages, found $count"
+[ "$count" -eq 7 ] || fail "expected seven packages, found $count"
 (cd "$work/packages" && sha256sum --quiet -c ./*.sha256) || fail "checksums"
 phase "zips" check_zips
 phase "deb" check_debs
+phase "NuGet" check_nuget
 printf '%s\n' "${timings[@]}"
 echo "release.sh: passed in $((SECONDS - start)) s; packages in ${work#"$root"/}/packages"

@@ -12,5 +12,5 @@ fi
 cppcheck --quiet --enable=warning,performance,portability --std=c++17 --inline-suppr \
   --error-exitcode=1 -I include -I src -I readers/include -I readers/src -I . -I tools/calfirst \
   -i tools/calfirst/tests -i tools/calfirst/review/tests -i readers/tests -i picking/tests -i picking/rows/tests \
-  src readers picking tools/calfirst tools/win_host tools/wavegen
+  src readers picking tools/calfirst tools/c_host tools/wavegen
 echo "cppcheck: no findings"

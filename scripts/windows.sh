@@ -151,7 +151,7 @@ done
 echo "== records"
 batch=$work/batch.bin
 build/winlinux/tools/wavegen/calfirst_wavegen "$batch"
-build/winlinux/tools/win_host/calfirst_host build/winlinux/libZUXCalFirstDLL.so "$batch" \
+build/winlinux/tools/c_host/calfirst_host build/winlinux/libZUXCalFirstDLL.so "$batch" \
   >"$work/linux.txt"
 count=$(wc -l <"$work/linux.txt")
 [ "$count" -ge 1000 ] || fail "only $count records"
@@ -160,7 +160,7 @@ for build_dir in build/win32 build/win32-debug build/win64 build/win64-debug; do
   # As a host ships it: the module beside the program, loaded by name.
   stage=$work/host-${build_dir#build/}
   rm -rf "$stage" && mkdir -p "$stage"
-  cp "$build_dir/tools/win_host/calfirst_host.exe" "$build_dir/$dll" "$stage/"
+  cp "$build_dir/tools/c_host/calfirst_host.exe" "$build_dir/$dll" "$stage/"
   (cd "$stage" && wine calfirst_host.exe "$dll" ../batch.bin) >"$stage.txt" ||
     fail "host failed on $build_dir"
   if ! cmp -s "$work/linux.txt" "$stage.txt"; then

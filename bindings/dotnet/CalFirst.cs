@@ -1,12 +1,12 @@
 // .NET binding of ZUXCalFirst: the record as a blittable struct with the C
 // header's layout, the module's one function, and a managed Pick on top.
-// Compile this file into the host; no unsafe code is needed. The process
-// must have the module's bitness (x86 or x64), and the module must sit where
-// the runtime looks for native libraries: beside the program on Windows
-// (ZUXCalFirstDLL.dll), on the loader's path on Linux (libZUXCalFirstDLL.so).
+// Compile this file into the host, or take the assembly ZUXCalFirst.Net.dll
+// of the NuGet package; no unsafe code is needed. The process must have the
+// module's bitness. Where the module is looked for: see ModuleLocator.
 // Define CALFIRST_NO_SPAN on .NET Framework without System.Memory.
 using System;
 using System.Collections.Generic;
+using System.IO;
 using System.Runtime.InteropServices;
 
 namespace ZUXCalFirst
@@ -107,12 +107,77 @@ namespace ZUXCalFirst
         public CalFirstResult Record { get; }
     }
 
+    /// <summary>Finds the module for mono on Linux as Windows finds a DLL:
+    /// beside the program first. Windows itself looks beside the program and
+    /// then on PATH; .NET (Core) beside the program, in the runtimes folders
+    /// of a NuGet package and on the loader's path. Mono on Linux is pointed
+    /// at the first file that exists of
+    /// <list type="number">
+    /// <item>libZUXCalFirstDLL.so or libZUXCalFirstDLL.so.1 beside this assembly,</item>
+    /// <item>runtimes/linux-x64|linux-arm64/native/libZUXCalFirstDLL.so beside it (a NuGet build),</item>
+    /// <item>../lib/ or ../lib/&lt;multiarch&gt;/libZUXCalFirstDLL.so.1 from it (an installed
+    /// prefix, the program in bin/),</item>
+    /// </list>
+    /// and otherwise at libZUXCalFirstDLL.so.1 on the loader's path (the Debian
+    /// package). No environment variable or working folder is read.</summary>
+    public static class ModuleLocator
+    {
+        /// <summary>The module's file name on Linux as the loader knows it.</summary>
+        public const string Soname = "libZUXCalFirstDLL.so.1";
+
+        /// <summary>The file mono loads the module from, or the soname when it
+        /// is left to the loader; null on other runtimes.</summary>
+        public static string MonoTarget { get; private set; }
+
+        // Mono's own API for the mapping its dllmap files make.
+        [DllImport("__Internal", CharSet = CharSet.Ansi)]
+        private static extern void mono_dllmap_insert(IntPtr assembly, string dll, string func, string tdll,
+                                                      string tfunc);
+
+        internal static void Register()
+        {
+            if (Type.GetType("Mono.Runtime") == null || !RuntimeInformation.IsOSPlatform(OSPlatform.Linux)) return;
+            MonoTarget = Find() ?? Soname;
+            mono_dllmap_insert(IntPtr.Zero, CalFirst.ModuleName, null, MonoTarget, null);
+        }
+
+        private static string Find()
+        {
+            string location = typeof(ModuleLocator).Assembly.Location;
+            if (string.IsNullOrEmpty(location)) return null;
+            string here = Path.GetDirectoryName(Path.GetFullPath(location));
+            string rid, multiarch;
+            switch (RuntimeInformation.ProcessArchitecture)
+            {
+                case Architecture.X64: rid = "linux-x64"; multiarch = "x86_64-linux-gnu"; break;
+                case Architecture.Arm64: rid = "linux-arm64"; multiarch = "aarch64-linux-gnu"; break;
+                default: rid = multiarch = null; break;
+            }
+            var candidates = new List<string>
+            {
+                Path.Combine(here, "libZUXCalFirstDLL.so"),
+                Path.Combine(here, Soname),
+            };
+            if (rid != null) candidates.Add(Path.Combine(here, "runtimes", rid, "native", "libZUXCalFirstDLL.so"));
+            string prefixLib = Path.Combine(Path.GetDirectoryName(here) ?? here, "lib");
+            candidates.Add(Path.Combine(prefixLib, Soname));
+            if (multiarch != null) candidates.Add(Path.Combine(prefixLib, multiarch, Soname));
+            return candidates.Find(File.Exists);
+        }
+    }
+
     public static class CalFirst
     {
         /// <summary>The module's name without prefix or extension, so that the
         /// runtime loads ZUXCalFirstDLL.dll on Windows, libZUXCalFirstDLL.so
         /// elsewhere.</summary>
         public const string ModuleName = "ZUXCalFirstDLL";
+
+        // Before the module is first called.
+        static CalFirst()
+        {
+            ModuleLocator.Register();
+        }
 
         // C's bool is one byte, not the four of a Win32 BOOL. The samples go
         // by reference to their first element, pinned for the call.

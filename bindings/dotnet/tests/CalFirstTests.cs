@@ -1,7 +1,8 @@
 // Tests of the .NET binding. The record layout is checked against the
 // offsets that calfirst.h asserts; the records of a batch file (the format
 // calfirst_host reads) are printed as calfirst_host prints them, so that a
-// script can compare the two byte for byte.
+// script can compare the two byte for byte. Built with CALFIRST_NO_SPAN
+// against a binding built so (the NuGet package's), without the span checks.
 //
 // Usage: mono CalFirstTests.exe HEADER BATCH > records.txt
 using System;
@@ -82,9 +83,11 @@ static class CalFirstTests
         Throws<ArgumentNullException>(() => CalFirst.Call((short[])null, ref record), "Call(null)");
         Throws<ArgumentException>(() => CalFirst.Pick(new short[0]), "Pick(empty array)");
         Throws<ArgumentException>(() => CalFirst.TryPick(new short[0], out Pick _), "TryPick(empty array)");
+#if !CALFIRST_NO_SPAN
         Throws<ArgumentException>(() => CalFirst.Pick(ReadOnlySpan<short>.Empty), "Pick(empty span)");
         Throws<ArgumentException>(() => CalFirst.Pick(new ReadOnlySpan<short>(new short[8], 8, 0)),
                                   "Pick(empty slice)");
+#endif
     }
 
     static List<short[]> ReadBatch(string path)
@@ -174,6 +177,7 @@ static class CalFirstTests
             var cleared = new CalFirstResult();
             Check(CalFirst.Call(samples, ref cleared) == found, "waveform " + number + ": the same result twice");
             PickAgrees(number, found, cleared, CalFirst.Pick(samples));
+#if !CALFIRST_NO_SPAN
             // The same samples inside a larger array, passed as a slice.
             var padded = new short[samples.Length + 3];
             padded[0] = padded[1] = short.MaxValue;
@@ -183,6 +187,7 @@ static class CalFirstTests
             bool slicedFound = CalFirst.TryPick(new ReadOnlySpan<short>(padded, 2, samples.Length), out sliced);
             Check(slicedFound == (sliced != null), "waveform " + number + ": TryPick agrees with its pick");
             PickAgrees(number, found, cleared, sliced);
+#endif
         }
         Check(waveforms.Count > 0, "batch has waveforms");
         var stdout = Console.OpenStandardOutput();
@@ -202,6 +207,8 @@ static class CalFirstTests
         LayoutMatchesHeader(args[0]);
         BadArgumentsThrow();
         PrintRecords(args[1]);
+        // Which module file the binding chose, for the scripts to check.
+        if (ModuleLocator.MonoTarget != null) Console.Error.WriteLine("module: " + ModuleLocator.MonoTarget);
         Console.Error.WriteLine(failures == 0 ? "dotnet tests passed" : failures + " checks failed");
         return failures == 0 ? 0 : 1;
     }

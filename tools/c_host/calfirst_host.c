@@ -1,12 +1,21 @@
-/* A host as hosts are written: load the module, look ZUXCalFirst up by its
- * plain name and call it. Checks that bad arguments are refused without
- * touching the record, then, given a batch file, prints one line per
- * waveform: its number, its length, the result and the whole record in hex.
+/* The C host program, the same source on Linux, ARM and Windows. Checks that
+ * bad arguments are refused without touching the record, then, given a
+ * batch file, prints one line per waveform: its number, its length, the
+ * result and the whole record in hex.
+ *
+ * Built two ways:
+ * - as most Windows hosts are written: the module named on the command line
+ *   is loaded at run time (LoadLibrary, dlopen) and ZUXCalFirst looked up by
+ *   its plain name;
+ * - with CALFIRST_HOST_LINKED, as Linux hosts are written: linked to the
+ *   installed module through pkg-config or CMake's find_package (see this
+ *   folder's CMakeLists.txt), which the loader then finds by itself.
  *
  * Batch file: repeated little-endian int32 length followed by that many
  * int16 samples.
  *
- * Usage: calfirst_host MODULE [BATCH]   (exit 0 ok, 1 failure, 2 usage) */
+ * Usage: calfirst_host MODULE [BATCH]   (linked: calfirst_host [BATCH])
+ * Exit status: 0 ok, 1 failure, 2 usage. */
 #include "calfirst.h"
 
 #include <stdio.h>
@@ -16,9 +25,13 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#endif
+#ifndef CALFIRST_HOST_LINKED
+#ifdef _WIN32
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#endif
 #endif
 
 typedef bool(ZUXCALFIRST_CALL *CalFirstFn)(const int16_t *, int32_t, CalFirstResult *);
@@ -26,6 +39,7 @@ typedef bool(ZUXCALFIRST_CALL *CalFirstFn)(const int16_t *, int32_t, CalFirstRes
 /* Untouched bytes show up in the output as this pattern. */
 #define RECORD_FILL 0xA5
 
+#ifndef CALFIRST_HOST_LINKED
 static CalFirstFn LoadEntry(const char *path) {
 #ifdef _WIN32
     HMODULE module = LoadLibraryA(path);
@@ -45,6 +59,7 @@ static CalFirstFn LoadEntry(const char *path) {
     return fn;
 #endif
 }
+#endif
 
 static int CheckBadArguments(CalFirstFn fn) {
     CalFirstResult record, before;
@@ -116,20 +131,31 @@ static int RunBatch(CalFirstFn fn, const char *path) {
 
 int main(int argc, char **argv) {
     CalFirstFn fn;
+    const char *batch;
+#ifdef CALFIRST_HOST_LINKED
+    if (argc > 2) {
+        fprintf(stderr, "usage: %s [BATCH]\n", argv[0]);
+        return 2;
+    }
+    fn = ZUXCalFirst;
+    batch = argc == 2 ? argv[1] : NULL;
+#else
     if (argc != 2 && argc != 3) {
         fprintf(stderr, "usage: %s MODULE [BATCH]\n", argv[0]);
         return 2;
     }
-#ifdef _WIN32
-    /* The same bytes as on Linux: no CR before each LF. */
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
     fn = LoadEntry(argv[1]);
     if (!fn) {
         fprintf(stderr, "ZUXCalFirst not found in %s\n", argv[1]);
         return 1;
     }
+    batch = argc == 3 ? argv[2] : NULL;
+#endif
+#ifdef _WIN32
+    /* The same bytes as on Linux: no CR before each LF. */
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     if (!CheckBadArguments(fn)) return 1;
-    if (argc == 3 && !RunBatch(fn, argv[2])) return 1;
+    if (batch && !RunBatch(fn, batch)) return 1;
     return 0;
 }
