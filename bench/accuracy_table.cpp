@@ -87,7 +87,7 @@ std::vector<Case> MakeFieldCases(std::uint32_t seed, int count) {
         s.onset = static_cast<int>(uniform(0.04, 0.75) * s.length);
         if (s.length - s.onset < 2 * s.period) continue;
         s.amplitude = logUniform(1000, 20000);
-        s.damping = uniform(0.3, 1.0) / s.period;
+        s.damping = logUniform(0.3, 3.0) / s.period;  // amplitude lost per period: e^-0.3 to e^-3
         const double noiseRatio = logUniform(0.003, 0.5);
         s.noise = noiseRatio * s.amplitude;
         s.offset = uniform(-1000, 1000);

@@ -25,15 +25,27 @@ std::int64_t NextPeak(const std::int16_t* x, std::int64_t n, std::int64_t from, 
     return peak;
 }
 
-// From the strongest half-wave to the next ones of opposite and of the same
-// sign: half a period and a whole one.
+// The period about the strongest sample, by the median of what its
+// half-wave says: twice its width between the crossings of the mean that
+// enclose it, twice the way to the next half-wave of opposite sign, and the
+// way to the next one of the same sign, where those rise beyond +-h. Noise
+// moves a crossing little, for the wave is steep there.
 std::optional<double> PeriodAbout(const std::int16_t* x, std::int64_t n, std::int64_t at, double mean, double h) {
     const int sign = x[at] > mean ? 1 : -1;
+    std::int64_t before = at, after = at;
+    while (before > 0 && sign * (x[before - 1] - mean) > 0) --before;
+    while (after + 1 < n && sign * (x[after + 1] - mean) > 0) ++after;
+    if (before == 0 || after + 1 == n) return std::nullopt;  // no crossing to measure from
+    std::vector<double> estimates = {2.0 * static_cast<double>(after + 1 - before)};
     const std::int64_t opposite = NextPeak(x, n, at + 1, mean, h, -sign);
-    if (opposite < 0) return std::nullopt;
-    const std::int64_t same = NextPeak(x, n, opposite + 1, mean, h, sign);
-    if (same < 0) return 2.0 * static_cast<double>(opposite - at);
-    return 0.5 * (2.0 * static_cast<double>(opposite - at) + static_cast<double>(same - at));
+    if (opposite >= 0) {
+        estimates.push_back(2.0 * static_cast<double>(opposite - at));
+        const std::int64_t same = NextPeak(x, n, opposite + 1, mean, h, sign);
+        if (same >= 0) estimates.push_back(static_cast<double>(same - at));
+    }
+    std::sort(estimates.begin(), estimates.end());
+    // Of two, the shorter: a far half-wave of the other sign may be noise's or a later phase's.
+    return estimates.size() == 3 ? estimates[1] : estimates[0];
 }
 
 // The change point of [0, end]: where splitting it into two stretches of

@@ -87,10 +87,12 @@ TEST(CliExplain, WindowPicksAShortWaveletInALongRecord) {
     const Outcome whole = Calfirst("--format jsonl --raw " + lengthy.string(), errors);
     ASSERT_EQ(whole.status, 0);
     const nlohmann::json coarse = JsonRows(whole.out).at(0);
-    ASSERT_EQ(coarse["warnings"].size(), 1u);
+    ASSERT_FALSE(coarse["warnings"].empty());
     EXPECT_EQ(coarse["warnings"][0]["code"], "under-sampled");
     EXPECT_NE(Slurp(errors).find("warning under-sampled: "), std::string::npos);
-    EXPECT_NE(Slurp(errors).find("--window"), std::string::npos);
+    EXPECT_NE(Slurp(errors).find("--window auto"), std::string::npos);
+    EXPECT_NE(Slurp(errors).find(" under-sampled\n"), std::string::npos);  // counted on the summary line
+    EXPECT_NE(coarse["slots"][0]["grade"], "good");
 
     const Outcome alone = Calfirst("-q --format jsonl --raw " + brief.string());
     const Outcome windowed = Calfirst("-q --format jsonl --raw --window 8500:9524 " + lengthy.string());
@@ -102,6 +104,15 @@ TEST(CliExplain, WindowPicksAShortWaveletInALongRecord) {
     EXPECT_GT(std::abs(Onset(coarse) - 9000), 20);
     EXPECT_EQ(fine["samples"], 16384);
     EXPECT_GE(fine["candidates"][0]["peakIndex"].get<int>(), 8500);
+
+    // --window auto finds the same stretch by itself and says so.
+    const nlohmann::json aimed = JsonRows(Calfirst("-q --format jsonl --raw --window auto " + lengthy.string()).out).at(0);
+    EXPECT_NEAR(Onset(aimed), 9000, 4);
+    EXPECT_EQ(aimed["window"]["source"], "auto-arrival");
+    EXPECT_LT(aimed["window"]["first"].get<int>(), 9000);
+    EXPECT_GT(aimed["window"]["last"].get<int>(), 9000);
+    EXPECT_EQ(aimed["slots"][0]["grade"], "good");
+    EXPECT_TRUE(aimed["warnings"].empty());
 
     // The same window in seconds.
     const Outcome timed = Calfirst("-q --format jsonl --raw --dt 0.001 --window 8.5s:9524ms " + lengthy.string());

@@ -30,7 +30,7 @@ TEST(ShortPretrigger, TheRealShotsRowSaysHowMuchToRecord) {
     const nlohmann::json row = nlohmann::json::parse(jsonl.out);
     EXPECT_FALSE(row["accepted"]);
     EXPECT_EQ(row["warnings"], nlohmann::json::parse(R"([{"code": "short-pretrigger", "message":
-        "an arrival at sample 120 (15.0 ms into the trace) lies before sample 308 (38.5 ms), where the analysis starts to see the trace: record at least 38.5 ms before the arrival"}])"));
+        "an arrival at sample 120 (15.0 ms into the trace) lies before sample 308 (38.5 ms), where the analysis starts to see the trace: record at least 38.5 ms before the arrival, or try --window auto"}])"));
     // What the analysis sees, in samples and on the trace's time axis.
     EXPECT_EQ(row["interior"]["firstSample"], 308);
     EXPECT_EQ(row["interior"]["lastSample"], 1736);
@@ -40,6 +40,22 @@ TEST(ShortPretrigger, TheRealShotsRowSaysHowMuchToRecord) {
         const std::string out = calfirst_cli_testing::Calfirst(std::string("-q --format ") + format + " " + shot).out;
         EXPECT_NE(out.find("short-pretrigger: an arrival at sample 120"), std::string::npos) << out;
     }
+}
+
+// With --window auto the real shot is picked, near its hand pick at host
+// sample 119, and the row says which window and why.
+TEST(ShortPretrigger, TheRealShotIsPickedInAnAimedWindow) {
+    const std::string shot = CALFIRST_FIXTURE_DIR "/20180307_031245000.0.seg2";
+    const calfirst_cli_testing::Outcome jsonl = calfirst_cli_testing::Calfirst("-q --format jsonl --window auto " + shot);
+    ASSERT_EQ(jsonl.status, 0);
+    const nlohmann::json row = nlohmann::json::parse(jsonl.out);
+    ASSERT_TRUE(row["accepted"]);
+    EXPECT_NEAR(row["slots"][0]["onsetIndex"].get<int>(), 119, 60);
+    EXPECT_EQ(row["window"]["source"], "auto-arrival");
+    EXPECT_EQ(row["window"]["first"], 0);
+    EXPECT_LT(row["window"]["last"].get<int>(), 2047);
+    EXPECT_NE(row["window"]["reason"].get<std::string>().find("arrival located at sample"), std::string::npos);
+    EXPECT_TRUE(row["warnings"].empty());
 }
 
 std::uint32_t PngHeight(const calfirst_cli_testing::fs::path& path) {
