@@ -54,6 +54,23 @@ class Slot(NamedTuple):
     """delay + onset * dt in seconds, when dt is known."""
     frequency: Optional[float]
     """1 / (2 * width * dt) in Hz, when dt is known and the width above 0."""
+    grade: Optional[str] = None
+    """How far to trust the pick: "good", "fair" or "poor" (docs/accuracy.md has the rules)."""
+
+
+class Window(NamedTuple):
+    """The stretch of the trace that was analysed, first to last sample, and why that one.
+
+    source: "whole-trace", "given" (a window START:END), "auto-arrival"
+    (window="auto": around the arrival located on the samples) or
+    "auto-whole" (window="auto", the whole trace after all); reason says why
+    in words for window="auto".
+    """
+
+    first: int
+    last: int
+    source: str
+    reason: str = ""
 
 
 class Pick:
@@ -64,13 +81,18 @@ class Pick:
     accepted); ``onset``, ``peak``, ``level``, ``width``, ``onset_time`` and
     ``frequency`` are slot 0's, or None. ``period`` is in decimated samples,
     as the record gives it (``period * stride`` samples of the trace).
-    ``record`` is the library's 76-byte record, cleared before the call.
+    ``record`` is the library's 76-byte record, cleared before the call, of
+    the stretch ``window`` says was analysed (its indices count from
+    ``window.first``; ``slots`` give the whole trace's). ``warnings`` are
+    the tool's (code, message) pairs for the trace.
     """
 
-    __slots__ = ("record", "accepted", "sample_count", "dt", "delay", "scale", "starttime", "_slots")
+    __slots__ = ("record", "accepted", "sample_count", "dt", "delay", "scale", "starttime", "window", "warnings",
+                 "_grades", "_slots")
 
     def __init__(self, record: bytes, accepted: bool, sample_count: int, dt: Optional[float] = None,
-                 delay: float = 0.0, scale: float = 1.0, starttime: Any = None) -> None:
+                 delay: float = 0.0, scale: float = 1.0, starttime: Any = None, window: Optional[Window] = None,
+                 grades: Sequence[Optional[str]] = (None, None, None), warnings: Sequence[Tuple[str, str]] = ()) -> None:
         self.record = record
         self.accepted = accepted
         self.sample_count = sample_count
@@ -78,12 +100,20 @@ class Pick:
         self.delay = delay
         self.scale = scale
         self.starttime = starttime
+        self.window = Window(0, sample_count - 1, "whole-trace") if window is None else window
+        self.warnings = list(warnings)
+        self._grades = tuple(grades)
         self._slots: Optional[Tuple[Slot, ...]] = None
 
     @property
     def stride(self) -> int:
-        """Samples of the trace per decimated sample."""
-        return decimation_stride(self.sample_count)
+        """Samples of the trace per decimated sample, in the analysed window."""
+        return decimation_stride(self.window.last + 1 - self.window.first)
+
+    @property
+    def grade(self) -> Optional[str]:
+        """The first arrival's grade: "good", "fair" or "poor"."""
+        return self._first("grade")
 
     @property
     def period(self) -> Optional[int]:
@@ -96,7 +126,8 @@ class Pick:
     def slots(self) -> Tuple[Slot, ...]:
         """The reported candidates, in the library's slot order."""
         if self._slots is None:
-            self._slots = tuple(_decode_slots(np.frombuffer(self.record, RECORD_DTYPE)[0], self.dt, self.delay))
+            self._slots = tuple(_decode_slots(np.frombuffer(self.record, RECORD_DTYPE)[0], self.dt, self.delay,
+                                              self.window.first, self._grades))
         return self._slots
 
     def _first(self, field: str) -> Any:
@@ -148,22 +179,24 @@ class Pick:
         return f"Pick(accepted=True, period={self.period}, slots={{{slots}}})"
 
 
-def _decode_slots(record: np.void, dt: Optional[float], delay: float) -> Iterable[Slot]:
+def _decode_slots(record: np.void, dt: Optional[float], delay: float, first: int,
+                  grades: Sequence[Optional[str]]) -> Iterable[Slot]:
     for p in range(SLOTS):
         if record["candidate_valid"][p]:
-            onset = int(record["onset_index"][p])
+            onset = first + int(record["onset_index"][p])
             width = record["feature_width"][p]
-            yield Slot(p, onset, int(record["peak_index"][p]), record["peak_level"][p], width,
-                       *_calfirst.slot_times(onset, float(width), dt, delay))
+            yield Slot(p, onset, first + int(record["peak_index"][p]), record["peak_level"][p], width,
+                       *_calfirst.slot_times(onset, float(width), dt, delay), grades[p])
 
 
-def _picked(src: Source) -> Pick:
-    accepted, record = _calfirst.pick(src.samples)
-    return Pick(record, accepted, src.samples.size, src.dt, src.delay, src.scale, src.starttime)
+def _picked(src: Source, window: Optional[str]) -> Pick:
+    out = _calfirst.pick_trace(src.samples, src.dt, src.delay, _options(window, None))
+    return Pick(out["record"], out["accepted"], src.samples.size, src.dt, src.delay, src.scale, src.starttime,
+                Window(*out["window"]), out["grades"], out["warnings"])
 
 
 def pick(samples: Any, *, dt: Optional[float] = None, delay: Optional[float] = None,
-         scale: Any = "auto") -> Pick:
+         scale: Any = "auto", window: Optional[str] = None) -> Pick:
     """Pick the first arrival in one trace.
 
     samples: a 1-D array-like, an ObsPy-like trace (``.data``, ``.stats.delta``,
@@ -179,17 +212,16 @@ def pick(samples: Any, *, dt: Optional[float] = None, delay: Optional[float] = N
     the samples carry none of their own (a trace's own interval wins).
     delay: seconds from time zero to sample 0 (default 0; a calfirst.Trace
     keeps the delay its file gives).
+    window: the stretch analysed, as the tool's ``--window``: None for the
+    whole trace, "1000:5000" or "2ms:12ms", or "auto" for a window around
+    the arrival found on the samples, the way to pick long field records.
 
     Raises TypeError or ValueError for input the picker cannot take.
     """
-    if sample_scale(scale) is None and delay is None and type(samples) is np.ndarray:
-        try:
-            accepted, record = _calfirst.pick(samples)
-        except TypeError:
-            pass  # not a contiguous int16 array: the general route below
-        else:
-            return Pick(record, accepted, samples.size, positive_seconds(dt, "dt"))
-    return _picked(source(samples, dt, delay, scale))
+    if (sample_scale(scale) is None and delay is None and type(samples) is np.ndarray and samples.ndim == 1
+            and samples.dtype == np.int16 and samples.flags.c_contiguous and samples.size):
+        return _picked(Source(samples, positive_seconds(dt, "dt"), 0.0, 1.0, None), window)
+    return _picked(source(samples, dt, delay, scale), window)
 
 
 def default_threads() -> int:

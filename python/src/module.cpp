@@ -258,6 +258,41 @@ py::tuple FitInt16(const DoubleArray& samples, double unitsPerSample, std::optio
     return py::make_tuple(out, fitted.scale, fitted.clipped);
 }
 
+// The tool's pick of one trace: the record of the stretch analysed, which
+// that is and why, the grades of the slots and the warnings.
+py::dict PickTraceOf(const Int16Array& samples, std::optional<double> dt, double delay, const py::dict& keywords) {
+    if (samples.ndim() != 1) throw py::value_error("samples must be 1-D");
+    const std::int32_t count = SampleCount(samples.size());
+    const calfirst_picking::PickOptions options = PickOptionsOf(keywords);
+    calfirst::AnalysisAccount account;
+    std::vector<calfirst_readers::Warning> warnings;
+    calfirst_picking::TracePick pick;
+    try {
+        py::gil_scoped_release release;
+        pick = calfirst_picking::PickTrace({samples.data(), static_cast<std::size_t>(count), dt, delay}, options,
+                                           &account, &warnings);
+    } catch (const calfirst_readers::ReadError& error) {
+        throw py::value_error(error.what());
+    }
+    py::dict out;
+    out["accepted"] = pick.accepted;
+    out["record"] = py::bytes(reinterpret_cast<const char*>(&account.record), sizeof account.record);
+    out["window"] = py::make_tuple(pick.first, pick.end - 1, pick.windowSource, pick.windowReason);
+    py::list grades;
+    for (int slot = 0; slot < 3; ++slot) {
+        py::object grade = py::none();
+        for (const calfirst_picking::SlotPick& s : pick.slots) {
+            if (s.slot == slot) grade = py::str(calfirst_picking::GradeName(s.grade));
+        }
+        grades.append(grade);
+    }
+    out["grades"] = grades;
+    py::list told;
+    for (const calfirst_readers::Warning& w : warnings) told.append(py::make_tuple(w.code, w.message));
+    out["warnings"] = told;
+    return out;
+}
+
 // The bare library call in a loop, for the benchmark's comparison.
 double SecondsPerCall(const Int16Array& samples, int repeats) {
     if (samples.ndim() != 1) throw py::value_error("samples must be 1-D");
@@ -281,6 +316,9 @@ PYBIND11_MODULE(_calfirst, m) {
     m.attr("__version__") = CALFIRST_VERSION;
     m.def("pick", &Pick, py::arg("samples").noconvert(),
           "pick(samples) -> (accepted, record): one call on a 1-D int16 array.");
+    m.def("pick_trace", &PickTraceOf, py::arg("samples").noconvert(), py::arg("dt"), py::arg("delay"),
+          py::arg("options"),
+          "pick_trace(samples, dt, delay, options) -> dict: the tool's pick of one 1-D int16 array.");
     m.def("columns", &Columns, "columns() -> list of (name, dtype, reviewed only): the tool's row columns.");
     m.def("pick_rows", &PickRows, py::arg("traces").noconvert(), py::arg("threads"), py::arg("dt"),
           py::arg("delay"), py::arg("scale"), py::arg("options"),
