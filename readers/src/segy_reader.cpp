@@ -147,8 +147,8 @@ std::string TidyTextHeader(const char* text) {
     return tidy;
 }
 
-FileLayout ReadFileHeaders(const SegyioFile& file) {
-    const std::uint64_t size = file.size();
+FileLayout ReadFileHeaders(SegyioFile& file) {
+    const std::uint64_t size = file.Have(0, kHeadersEnd);
     if (size < kHeadersEnd) {
         Fail(0, "file of " + std::to_string(size) + " bytes is shorter than the " + std::to_string(kHeadersEnd) +
                     " bytes of its textual and binary headers");
@@ -179,13 +179,13 @@ FileLayout ReadFileHeaders(const SegyioFile& file) {
                                      ") is not read");
     }
     layout.firstTrace = static_cast<std::uint64_t>(segy_trace0(binary));
-    if (layout.firstTrace >= size) {
+    if (file.Have(layout.firstTrace, 1) == 0) {
         Fail(layout.firstTrace > kHeadersEnd ? kExtendedHeadersAt : kHeadersEnd,
              "the file holds no traces: " +
                  (extended > 0 ? std::to_string(extended) + " extended textual headers end at byte " +
                                      std::to_string(layout.firstTrace) + ", and "
                                : std::string()) +
-                 "the file ends at byte " + std::to_string(size));
+                 "the file ends at byte " + std::to_string(file.size().value_or(layout.firstTrace)));
     }
     const std::int32_t revision = BinaryField(binary, SEGY_BIN_SEGY_REVISION);
     const std::int32_t major = (revision & 0xff00) ? (revision >> 8) & 0xff : revision & 0xff;
@@ -209,6 +209,7 @@ FileLayout ReadFileHeaders(const SegyioFile& file) {
         std::memcpy(text, raw, kTextHeaderSize);
     }
     layout.textHeader = TidyTextHeader(text);
+    file.Forget(layout.firstTrace);
     return layout;
 }
 
@@ -290,20 +291,23 @@ void DecodeSamples(std::vector<std::uint8_t>& raw, std::size_t count, const File
     }
 }
 
-std::vector<Trace> ReadTraces(const SegyioFile& file, const FileLayout& layout) {
+void ReadTraces(SegyioFile& file, const FileLayout& layout, const TraceSink& take) {
     segy_file* fp = file.handle();
     SetByteOrder(fp, layout.lsb);
-    const std::uint64_t size = file.size();
     const std::uint64_t width = static_cast<std::uint64_t>(segy_trsize(layout.format, 1));
-    std::vector<Trace> traces;
     std::vector<std::uint8_t> raw;
-    for (std::uint64_t at = layout.firstTrace; at < size;) {
-        const std::string name = "trace " + std::to_string(traces.size());
-        Trace& trace = traces.emplace_back();
+    for (std::uint64_t at = layout.firstTrace, index = 0; file.Have(at, 1) > 0; ++index) {
+        const std::string name = "trace " + std::to_string(index);
         const std::string place = "byte " + std::to_string(at) + ": " + name;
-        if (size - at < kTraceHeaderSize) {
-            trace.error = place + " header is cut off: the file ends at byte " + std::to_string(size);
-            break;
+        Trace trace;
+        // The last trace: one that cannot be read ends the file.
+        const auto fail = [&](const std::string& error) {
+            trace.error = error;
+            take(std::move(trace));
+        };
+        const std::uint64_t headerHave = file.Have(at, kTraceHeaderSize);
+        if (headerHave < kTraceHeaderSize) {
+            return fail(place + " header is cut off: the file ends at byte " + std::to_string(at + headerHave));
         }
         char header[SEGY_TRACE_HEADER_SIZE];
         if (segy_traceheader(fp, 0, header, static_cast<long>(at), 0) != SEGY_OK) {
@@ -313,33 +317,32 @@ std::vector<Trace> ReadTraces(const SegyioFile& file, const FileLayout& layout) 
         std::uint32_t count = layout.binarySamples;
         if (layout.seismicUnix || count == 0 || (layout.countsVary && own > 0)) count = own;
         if (count == 0) {
-            Fail(at + kTraceSamplesAt, name + " gives no sample count" +
-                                           (layout.seismicUnix ? std::string()
-                                                               : ", nor does the binary header (byte " +
-                                                                     std::to_string(kBinarySamplesAt) + ")"));
+            return fail("byte " + std::to_string(at + kTraceSamplesAt) + ": " + name + " gives no sample count" +
+                        (layout.seismicUnix ? std::string()
+                                            : ", nor does the binary header (byte " + std::to_string(kBinarySamplesAt) +
+                                                  ")"));
         }
         const std::uint64_t bytes = count * width;
         const std::string need = ": " + std::to_string(count) + " samples need " + std::to_string(bytes) +
                                  " bytes after its " + std::to_string(kTraceHeaderSize) + "-byte header";
-        if (size - at - kTraceHeaderSize < bytes) {
-            trace.error = place + need + ", past the end of the file (" + std::to_string(size) + " bytes)";
-            break;
+        const std::uint64_t have = file.Have(at + kTraceHeaderSize, bytes);
+        if (have < bytes) {
+            return fail(place + need + ", past the end of the file (" +
+                        std::to_string(at + kTraceHeaderSize + have) + " bytes)");
         }
-        raw.resize(bytes);
+        raw.resize(static_cast<std::size_t>(bytes));
         const std::size_t got = file.ReadAt(at + kTraceHeaderSize, raw.size(), raw.data());
         if (got < bytes) {
-            trace.error = place + need + ", past the end of the file (" + std::to_string(at + kTraceHeaderSize + got) +
-                          " bytes)";
-            break;
+            return fail(place + need + ", past the end of the file (" + std::to_string(at + kTraceHeaderSize + got) +
+                        " bytes)");
         }
         DescribeTrace(header, layout, trace);
         DecodeSamples(raw, count, layout, trace);
+        if (index == 0 && !layout.textHeader.empty()) trace.headers.emplace_back("textual_header", layout.textHeader);
         at += kTraceHeaderSize + bytes;
+        file.Forget(at);
+        take(std::move(trace));
     }
-    if (!layout.textHeader.empty() && !traces.empty() && traces.front().error.empty()) {
-        traces.front().headers.emplace_back("textual_header", layout.textHeader);
-    }
-    return traces;
 }
 
 // The byte order a Seismic Unix file's first header is in, if it is one.
@@ -356,6 +359,12 @@ std::optional<bool> SeismicUnixBigEndian(const std::uint8_t* data, std::size_t s
     return std::nullopt;
 }
 
+std::vector<Trace> Collect(ByteSource& source, void (*read)(ByteSource&, const TraceSink&)) {
+    std::vector<Trace> traces;
+    read(source, [&traces](Trace&& trace) { traces.push_back(std::move(trace)); });
+    return traces;
+}
+
 }  // namespace
 
 bool LooksLikeSegy(const std::uint8_t* data, std::size_t size) {
@@ -369,21 +378,26 @@ bool LooksLikeSeismicUnix(const std::uint8_t* data, std::size_t size, std::uint6
     return SeismicUnixBigEndian(data, size, fileSize).has_value();
 }
 
-std::vector<Trace> ReadSegy(ByteSource& source) {
-    const SegyioFile file(source);
-    return ReadTraces(file, ReadFileHeaders(file));
+void ReadSegy(ByteSource& source, const TraceSink& take) {
+    SegyioFile file(source);
+    const FileLayout layout = ReadFileHeaders(file);
+    ReadTraces(file, layout, take);
 }
 
-std::vector<Trace> ReadSeismicUnix(ByteSource& source) {
-    const SegyioFile file(source);
-    std::vector<std::uint8_t> first(static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), kPrefixBytes)));
+std::vector<Trace> ReadSegy(ByteSource& source) { return Collect(source, ReadSegy); }
+
+void ReadSeismicUnix(ByteSource& source, const TraceSink& take) {
+    SegyioFile file(source);
+    std::vector<std::uint8_t> first(static_cast<std::size_t>(file.Have(0, kPrefixBytes)));
     first.resize(file.ReadAt(0, first.size(), first.data()));
-    const std::optional<bool> bigEndian = SeismicUnixBigEndian(first.data(), first.size(), file.size());
+    const std::optional<bool> bigEndian = SeismicUnixBigEndian(first.data(), first.size(), file.size().value_or(0));
     if (!bigEndian) Fail(kTraceSamplesAt, "no Seismic Unix trace header: no sample count and interval that fit the file");
     FileLayout layout;
     layout.seismicUnix = true;
     layout.lsb = !*bigEndian;
-    return ReadTraces(file, layout);
+    ReadTraces(file, layout, take);
 }
+
+std::vector<Trace> ReadSeismicUnix(ByteSource& source) { return Collect(source, ReadSeismicUnix); }
 
 }  // namespace calfirst_readers

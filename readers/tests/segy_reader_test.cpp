@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calfirst_readers.h"
@@ -33,6 +37,12 @@ std::string ErrorOf(const std::vector<std::uint8_t>& bytes) {
     } catch (const ReadError& error) {
         return error.what();
     }
+}
+
+std::vector<std::size_t> Counts(const std::vector<Trace>& traces) {
+    std::vector<std::size_t> counts;
+    for (const Trace& t : traces) counts.push_back(t.samples.size());
+    return counts;
 }
 
 // Big-endian 16-bit field at a byte offset from 0.
@@ -136,6 +146,38 @@ TEST(SegyReader, StandardInputIsCopiedForSegyio) {
     EXPECT_EQ(traces[1].samples[3], SegySample(1, 3, 2));
 }
 
+// From a pipe, trace 0 is handed over before the end of the file is
+// written: the input is read trace by trace, not copied whole first.
+TEST(SegyReader, TracesAreHandedOverAsTheyAreRead) {
+    // 300 traces of 64 samples, longer than the first bytes a format is told by.
+    const std::vector<std::uint8_t> three = Files().Bytes("seismic_unix_little.su");
+    std::vector<std::uint8_t> bytes;
+    for (int copy = 0; copy < 100; ++copy) bytes.insert(bytes.end(), three.begin(), three.end());
+    const std::size_t tail = 1000;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::atomic<bool> taken{false};
+    bool tailWrittenFirst = false;
+    std::thread writer([&] {
+        (void)!write(ends[1], bytes.data(), bytes.size() - tail);
+        // At most 5 s for the reader to hand over trace 0 without the tail.
+        for (int i = 0; i < 500 && !taken; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        tailWrittenFirst = !taken;
+        (void)!write(ends[1], bytes.data() + bytes.size() - tail, tail);
+        close(ends[1]);
+    });
+    std::FILE* stream = fdopen(ends[0], "rb");
+    std::vector<std::size_t> counts;
+    ReadWaveformStream(stream, {}, [&](Trace&& trace) {
+        counts.push_back(trace.samples.size());
+        taken = true;
+    });
+    writer.join();
+    std::fclose(stream);
+    EXPECT_FALSE(tailWrittenFirst);
+    EXPECT_EQ(counts, std::vector<std::size_t>(300, 64));
+}
+
 TEST(SegyReader, AFileCutAnywhereKeepsItsWholeTracesAndNamesTheByte) {
     for (const std::string name : {"format3_little.sgy", "seismic_unix_little.su"}) {
         const std::vector<std::uint8_t> whole = Files().Bytes(name);
@@ -201,6 +243,22 @@ TEST(SegyReader, MalformedHeadersNameTheByte) {
     Put16(bytes, 3600 + 240 + 32 * 4 + 114, 40000);
     EXPECT_EQ(ErrorOf(bytes), "SEG-Y, byte 3968: trace 1: 40000 samples need 160000 bytes after its 240-byte "
                               "header, past the end of the file (4400 bytes)");
+}
+
+// As a cut file does: the traces before it, then an error row.
+TEST(SegyReader, ATraceWithoutASampleCountEndsTheFileAfterTheTracesBeforeIt) {
+    std::vector<std::uint8_t> segy = Files().Bytes("variable_lengths.sgy");
+    Put16(segy, 3220, 0);
+    Put16(segy, 3600 + 240 + 32 * 4 + 114, 0);
+    std::vector<Trace> traces = ReadWaveform(segy, {});
+    ASSERT_EQ(Counts(traces), (std::vector<std::size_t>{32, 0}));
+    EXPECT_EQ(traces[1].error, "SEG-Y, byte 4082: trace 1 gives no sample count, nor does the binary header (byte 3220)");
+
+    std::vector<std::uint8_t> su = Files().Bytes("seismic_unix_big.su");
+    Put16(su, 2 * 496 + 114, 0);
+    traces = ReadWaveform(su, {});
+    ASSERT_EQ(Counts(traces), (std::vector<std::size_t>{64, 64, 0}));
+    EXPECT_EQ(traces[2].error, "Seismic Unix, byte 1106: trace 2 gives no sample count");
 }
 
 TEST(SegyReader, NoSegyFormatCodeIsNoSegy) {
