@@ -1,5 +1,6 @@
-// SEG-Y (revisions 0 to 2) and Seismic Unix files, read through segyio
-// trace by trace: its headers and its conversion of the samples.
+// SEG-Y (revisions 0 to 2.1) and Seismic Unix files, read through segyio
+// trace by trace: its headers and its conversion of the samples, with the
+// sample formats and header parts that segyio 1.8 does not know read here.
 #ifndef CALFIRST_READERS_SEGY_READER_H
 #define CALFIRST_READERS_SEGY_READER_H
 
@@ -18,20 +19,25 @@ namespace calfirst_readers {
 bool LooksLikeSegy(const std::uint8_t* data, std::size_t size);
 
 // True when the buffer starts with a Seismic Unix trace header (a sample
-// count and interval in either byte order) whose trace is followed by the
-// end of the input or by another header with the same count.
-// fileSize is the input's size when known.
+// count in either byte order) whose traces go on to the end of the input,
+// or whose trace is followed by another header with the same count and
+// interval, or with a count and the same interval that is not 0.
+// fileSize is the input's size when known, else 0.
 bool LooksLikeSeismicUnix(const std::uint8_t* data, std::size_t size, std::uint64_t fileSize);
 
 // Every trace, in the file's order, each handed to take once it is read.
-// Sample formats 1 (IBM float), 2 (int32), 3 (int16), 5 (IEEE float) and 8
-// (int8), in either byte order; each trace's sample count from the binary
-// header, or from its own header where the binary header gives none or the
-// file says its traces vary in length (revision 1 and later); the interval
-// from the trace header, else the binary header. A trace that the end of
-// the file cuts off, or that gives no sample count, is a trace with its
-// error, and the last; a file header that cannot be read throws ReadError
-// naming the byte.
+// Sample formats 1 to 3, 5 to 12, 15 and 16 in either byte order; extended
+// textual headers of a given number, or of one left open (-1) up to the
+// record that starts with ((SEG: EndText)); from revision 2 on the
+// additional trace headers the binary header declares (bytes 3507-3508)
+// after each standard one, the first of them extension 1 when it is named
+// so or not named. Each trace's sample count is the binary header's, or its
+// own (extension 1's, where that gives one) where the binary header gives
+// none or the file says its traces vary in length (revision 1 and later).
+// The interval is extension 1's, else the trace header's, else the binary
+// header's. A trace that the end of the file cuts off, or that gives no
+// sample count, is a trace with its error, and the last; a file header that
+// cannot be read throws ReadError naming the byte.
 void ReadSegy(ByteSource& source, const TraceSink& take);
 std::vector<Trace> ReadSegy(ByteSource& source);
 

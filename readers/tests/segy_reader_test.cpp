@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -13,6 +14,8 @@
 
 #include "calfirst_readers.h"
 #include "segy_files.h"
+#include "segy_reader.h"
+#include "segy_samples.h"
 
 namespace calfirst_readers {
 namespace {
@@ -78,6 +81,67 @@ TEST(SegyReader, EveryFormatInBothByteOrdersReadsBackWhatSegyioWrote) {
     }
 }
 
+// The formats segyio 1.8 does not know hold format2's samples, which segyio
+// converts, plus 128 in the unsigned ones: both paths give the same numbers.
+TEST(SegyReader, FormatsOfRevisionTwoReadTheSamplesSegyioReadsInInt32) {
+    for (const std::string order : {"big", "little"}) {
+        const std::vector<Trace> int32 = ReadWaveformFile(Files() / ("format2_" + order + ".sgy"), {});
+        for (int format : {6, 7, 9, 10, 11, 12, 15, 16}) {
+            const std::string name = "format" + std::to_string(format) + "_" + order + ".sgy";
+            const std::vector<Trace> traces = ReadWaveformFile(Files() / name, {});
+            ASSERT_EQ(Counts(traces), Counts(int32)) << name;
+            const double offset = format >= 10 ? 128 : 0;
+            for (int t = 0; t < 3; ++t) {
+                std::vector<double> expected = int32[t].samples;
+                for (double& v : expected) v += offset;
+                EXPECT_EQ(traces[t].samples, expected) << name << " trace " << t;
+                EXPECT_EQ(traces[t].sampleInterval, int32[t].sampleInterval) << name;
+                EXPECT_EQ(traces[t].geometry.offset, int32[t].geometry.offset) << name;
+            }
+            EXPECT_EQ(Header(traces[0], "format"), std::to_string(format));
+        }
+    }
+}
+
+// The decoding of the formats of revision 2 at their edges, from the bytes
+// of one sample in either byte order.
+TEST(SegyReader, FormatsOfRevisionTwoDecodeTheirWholeRange) {
+    struct Case {
+        int format;
+        std::vector<std::uint8_t> bigEndian;
+        double value;
+    };
+    const std::vector<Case> cases = {
+        {6, {0xbf, 0xe0, 0, 0, 0, 0, 0, 0}, -0.5},
+        {6, {0x7f, 0xf0, 0, 0, 0, 0, 0, 0}, HUGE_VAL},
+        {7, {0x80, 0x00, 0x00}, -8388608},
+        {7, {0xff, 0xff, 0xff}, -1},
+        {7, {0x7f, 0xff, 0xff}, 8388607},
+        {9, {0x80, 0, 0, 0, 0, 0, 0, 0}, -9223372036854775808.0},
+        {9, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xfe}, -2},
+        {10, {0xff, 0xff, 0xff, 0xff}, 4294967295.0},
+        {11, {0xff, 0xff}, 65535},
+        {12, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, 18446744073709551616.0},
+        {15, {0xff, 0xff, 0xfe}, 16777214},
+        {16, {0xff}, 255},
+    };
+    for (const Case& c : cases) {
+        for (bool little : {false, true}) {
+            // Two samples: the second shows that each is reordered in its own width.
+            std::vector<std::uint8_t> raw = c.bigEndian;
+            raw.insert(raw.end(), c.bigEndian.begin(), c.bigEndian.end());
+            if (little) {
+                std::reverse(raw.begin(), raw.begin() + c.bigEndian.size());
+                std::reverse(raw.begin() + c.bigEndian.size(), raw.end());
+            }
+            std::vector<double> samples;
+            DecodeSegySamples(c.format, little, raw, 2, samples);
+            EXPECT_EQ(samples, (std::vector<double>{c.value, c.value})) << c.format << (little ? " little" : " big");
+        }
+        EXPECT_EQ(SegySampleWidth(c.format), c.bigEndian.size());
+    }
+}
+
 TEST(SegyReader, GeometryComesFromTheScaledCoordinatesAndElevations) {
     for (const std::string name : {"format3_big.sgy", "format3_little.sgy", "format1_big.sgy"}) {
         const std::vector<Trace> traces = ReadWaveformFile(Files() / name, {});
@@ -121,6 +185,43 @@ TEST(SegyReader, TracesOfRevisionOneMayVaryInLength) {
     EXPECT_EQ(traces[1].samples[47], 47.0);
 }
 
+TEST(SegyReader, ExtendedTextualHeadersOfAnOpenNumberEndWithTheirEndTextRecord) {
+    for (const std::string order : {"big", "little"}) {
+        const std::vector<Trace> plain = ReadWaveformFile(Files() / ("format1_" + order + ".sgy"), {});
+        const std::vector<Trace> traces = ReadWaveformFile(Files() / ("stanzas_" + order + ".sgy"), {});
+        ASSERT_EQ(Counts(traces), Counts(plain)) << order;
+        for (int t = 0; t < 3; ++t) EXPECT_EQ(traces[t].samples, plain[t].samples) << order;
+        // Also from a copy, which lets the records go once they are read.
+        const std::vector<Trace> copied = ReadWaveform(Files().Bytes("stanzas_" + order + ".sgy"), {});
+        EXPECT_EQ(Header(copied[0], "textual_header"), Header(plain[0], "textual_header")) << order;
+    }
+}
+
+TEST(SegyReader, AdditionalTraceHeadersAreSteppedOverAndExtensionOneRead) {
+    for (const std::string order : {"big", "little"}) {
+        const std::vector<Trace> standard = ReadWaveformFile(Files() / ("format5_" + order + ".sgy"), {});
+        const std::vector<Trace> traces = ReadWaveformFile(Files() / ("extensions_" + order + ".sgy"), {});
+        // Extension 1 alone gives the count, and its own interval and positions (write_segy.py's EXTENSION1).
+        ASSERT_EQ(Counts(traces), Counts(standard)) << order;
+        for (int t = 0; t < 3; ++t) {
+            EXPECT_EQ(traces[t].samples, standard[t].samples) << order;
+            EXPECT_EQ(traces[t].delay, standard[t].delay);
+            EXPECT_EQ(*traces[t].sampleInterval, 125.5e-6);
+            const Geometry& g = traces[t].geometry;
+            EXPECT_EQ(*g.source.x, 1000.25 + t);
+            EXPECT_EQ(*g.source.y, -2.5);
+            EXPECT_EQ(*g.source.z, 5.5 - 1.25);
+            EXPECT_EQ(*g.receiver.x, 500.0);
+            EXPECT_EQ(*g.receiver.y, 0.125);
+            EXPECT_EQ(*g.receiver.z, 30.5);
+            EXPECT_EQ(*g.offset, 1000.5 + t);
+            EXPECT_EQ(Header(traces[t], "fldr"), "7");
+        }
+        EXPECT_EQ(ReadWaveform(Files().Bytes("extensions_" + order + ".sgy"), {})[2].geometry.offset,
+                  traces[2].geometry.offset);
+    }
+}
+
 TEST(SegyReader, SeismicUnixInBothByteOrders) {
     const std::vector<Trace> segy = ReadWaveformFile(Files() / "format5_big.sgy", {});
     for (const std::string order : {"big", "little"}) {
@@ -133,6 +234,23 @@ TEST(SegyReader, SeismicUnixInBothByteOrders) {
         // No binary header to fall back on.
         EXPECT_FALSE(su[1].sampleInterval.has_value());
         EXPECT_EQ(Header(su[0], "hns"), "(none)");
+    }
+}
+
+// The long ones are longer together than the first bytes a format is told
+// by, so their second header tells them: its count differs, its interval is
+// the first's.
+TEST(SegyReader, SeismicUnixTracesMayVaryInLength) {
+    for (const std::string order : {"big", "little"}) {
+        const std::vector<Trace> su = ReadWaveformFile(Files() / ("seismic_unix_varying_" + order + ".su"), {});
+        ASSERT_EQ(Counts(su), (std::vector<std::size_t>{30, 50, 40})) << order;
+        const std::vector<Trace> longer = ReadWaveformFile(Files() / ("seismic_unix_long_" + order + ".su"), {});
+        ASSERT_EQ(Counts(longer), (std::vector<std::size_t>{12000, 20000, 16000})) << order;
+        for (int t = 0; t < 3; ++t) {
+            EXPECT_EQ(su[t].samples[29], 29.0 * (t + 1)) << order;
+            EXPECT_EQ(longer[t].samples[999], 999.0 * (t + 1)) << order;
+            EXPECT_EQ(*longer[t].sampleInterval, 250e-6);
+        }
     }
 }
 
@@ -179,10 +297,13 @@ TEST(SegyReader, TracesAreHandedOverAsTheyAreRead) {
 }
 
 TEST(SegyReader, AFileCutAnywhereKeepsItsWholeTracesAndNamesTheByte) {
-    for (const std::string name : {"format3_little.sgy", "seismic_unix_little.su"}) {
-        const std::vector<std::uint8_t> whole = Files().Bytes(name);
-        const bool segy = name.back() == 'y';
-        const std::size_t first = segy ? 3600 : 0, trace = 240 + (segy ? 2 : 4) * 64;
+    struct Case {
+        const char* name;
+        std::size_t first, trace;  // where the traces start, and the length of one
+    };
+    for (const Case c : {Case{"format3_little.sgy", 3600, 240 + 2 * 64}, Case{"seismic_unix_little.su", 0, 240 + 4 * 64},
+                         Case{"extensions_big.sgy", 3600 + 6400, 4 * 240 + 4 * 64}}) {
+        const std::vector<std::uint8_t> whole = Files().Bytes(c.name);
         for (std::size_t size = 0; size < whole.size(); ++size) {
             const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + size);
             std::vector<Trace> traces;
@@ -190,16 +311,16 @@ TEST(SegyReader, AFileCutAnywhereKeepsItsWholeTracesAndNamesTheByte) {
                 traces = ReadWaveform(cut, {});
             } catch (const ReadError&) {
                 // Too short to be told from other bytes, or a file without a trace.
-                EXPECT_TRUE(size <= first || (!segy && size < trace + 240)) << name << " cut at " << size;
+                EXPECT_TRUE(size <= c.first || (c.first == 0 && size < c.trace + 240)) << c.name << " cut at " << size;
                 continue;
             }
             ASSERT_FALSE(traces.empty());
-            const std::size_t whole_traces = (size - first) / trace;
-            const bool partial = (size - first) % trace != 0;
-            ASSERT_EQ(traces.size(), whole_traces + (partial ? 1 : 0)) << name << " cut at " << size;
+            const std::size_t whole_traces = (size - c.first) / c.trace;
+            const bool partial = (size - c.first) % c.trace != 0;
+            ASSERT_EQ(traces.size(), whole_traces + (partial ? 1 : 0)) << c.name << " cut at " << size;
             for (std::size_t t = 0; t < whole_traces; ++t) EXPECT_EQ(traces[t].samples.size(), 64u);
             if (partial) {
-                const std::string where = "byte " + std::to_string(first + whole_traces * trace) + ": trace " +
+                const std::string where = "byte " + std::to_string(c.first + whole_traces * c.trace) + ": trace " +
                                           std::to_string(whole_traces);
                 EXPECT_NE(traces.back().error.find(where), std::string::npos) << traces.back().error;
                 EXPECT_NE(traces.back().error.find(std::to_string(size)), std::string::npos) << traces.back().error;
@@ -221,13 +342,16 @@ TEST(SegyReader, MalformedHeadersNameTheByte) {
         {"no sample count", [](auto& b) { Put16(b, 3220, 0); Put16(b, 3600 + 114, 0); },
          "SEG-Y, byte 3714: trace 0 gives no sample count, nor does the binary header (byte 3220)"},
         {"format without a decoder", [](auto& b) { Put16(b, 3224, 4); },
-         "SEG-Y, byte 3224: sample format code 4 (fixed point with gain) is not one segyio reads (1 IBM float, "
-         "2 int32, 3 int16, 5 IEEE float, 8 int8)"},
+         "SEG-Y, byte 3224: sample format code 4 (fixed point with gain) is not one calfirst reads (1 to 3, 5 to 12, "
+         "15 and 16)"},
         {"extended headers past the end", [](auto& b) { Put16(b, 3504, 1000); },
          "SEG-Y, byte 3504: the file holds no traces: 1000 extended textual headers end at byte 3203600, and the "
          "file ends at byte 4704"},
-        {"variable extended headers", [](auto& b) { Put16(b, 3504, 0xffff); },
-         "SEG-Y, byte 3504: a variable number of extended textual headers (-1) is not read"},
+        {"an open number of extended headers without their end", [](auto& b) { Put16(b, 3504, 0xffff); },
+         "SEG-Y, byte 3504: the extended textual headers, of a number left open (-1), end in no record that starts "
+         "with ((SEG: EndText)): the file ends at byte 4704"},
+        {"a number of extended headers below -1", [](auto& b) { Put16(b, 3504, 0xfffe); },
+         "SEG-Y, byte 3504: the number of extended textual headers, -2, is no count (-1 leaves it open)"},
         {"headers alone", [](auto& b) { b.resize(3600); },
          "SEG-Y, byte 3600: the file holds no traces: the file ends at byte 3600"},
         {"a trace header cut off", [](auto& b) { b.resize(3600 + 100); },

@@ -20,6 +20,28 @@ crosshole.sgy          the first shot of samples/crosshole_survey as int16
                        SEG-Y: the same samples, interval, delay and
                        positions as samples/crosshole_survey/shots/shot_06m.sg2.
 
+format<F>_<order>.sgy  also for the sample formats of revision 2 that
+                       segyio 1.8 does not write, F = 6 (IEEE double), 7
+                       (int24), 9 (int64), 10 (uint32), 11 (uint16), 12
+                       (uint64), 15 (uint24) and 16 (uint8): format2_<order>
+                       .sgy as revision 2.0 with its samples in format F,
+                       plus 128 in the unsigned ones (unsigned_offset).
+stanzas_<order>.sgy    format1_<order>.sgy with three extended textual
+                       headers, their number left open (-1): two records of
+                       one stanza, then ((SEG: EndText)); EBCDIC in the
+                       big-endian file, ASCII in the little-endian one.
+extensions_<order>.sgy format5_<order>.sgy as revision 2.1 with three
+                       additional trace headers: extension 1, named SEG00001
+                       (EBCDIC in the big-endian file), which alone gives
+                       the sample count, and an interval of 125.5 us and
+                       positions of its own (EXTENSION1); then two
+                       proprietary ones. Two extended textual headers hold
+                       an XML layout stanza.
+seismic_unix_varying_<order>.su  Seismic Unix traces of 30, 50 and 40
+                       samples at 250 us, sample i of trace t i (t + 1).
+seismic_unix_long_<order>.su  the same of 12000, 20000 and 16000 samples,
+                       longer together than the 64 KiB a format is told by.
+
 segyio 1.8 writes the samples of 1- and 2-byte formats as if each took four
 bytes: in little-endian files it reverses every four bytes, which puts the
 int16 samples of each pair, and the int8 samples of each four, in the wrong
@@ -37,6 +59,10 @@ import segyio
 SAMPLES = 64
 FORMATS = {1: np.float32, 2: np.int32, 3: np.int16, 5: np.float32, 8: np.int8}
 HERE = pathlib.Path(__file__).resolve().parent
+# numpy's types of the formats of revision 2; 7 and 15 take three bytes.
+REVISION_TWO = {6: "f8", 7: None, 9: "i8", 10: "u4", 11: "u2", 12: "u8", 15: None, 16: "u1"}
+EXTENSION1 = dict(samples=64, interval=125.5, sx=1000.25, sy=-2.5, gx=500.0, gy=0.125, gelev=-30.5, selev=1.25,
+                  sdepth=5.5, offset=1000.5)
 
 
 def sample(t, i, fmt):
@@ -133,6 +159,91 @@ def crosshole(folder):
             f.trace[k] = np.array(samples, dtype=np.int16)
 
 
+def unsigned_offset(fmt):
+    """What the unsigned formats' files add to format 2's samples."""
+    return 128 if fmt in (10, 11, 12, 15, 16) else 0
+
+
+def put(data, at, width, value, endian):
+    """A whole number into the bytes at byte offset at (from 0)."""
+    data[at:at + width] = int(value).to_bytes(width, endian, signed=value < 0)
+
+
+def encode(values, fmt, endian):
+    """Samples as the bytes of sample format fmt."""
+    if REVISION_TWO[fmt] is None:
+        return b"".join((int(v) & 0xffffff).to_bytes(3, endian) for v in values)
+    return np.asarray(values).astype((">" if endian == "big" else "<") + REVISION_TWO[fmt]).tobytes()
+
+
+def revision_two_format(folder, fmt, endian):
+    source = (folder / ("format2_%s.sgy" % endian)).read_bytes()
+    data = bytearray(source[:3600])
+    put(data, 3224, 2, fmt, endian)
+    data[3500:3502] = b"\x02\x00"  # revision 2.0: one byte each, in either byte order
+    for t in range(3):
+        start = 3600 + t * (240 + 4 * SAMPLES)
+        values = [sample(t, i, 2) + unsigned_offset(fmt) for i in range(SAMPLES)]
+        data += source[start:start + 240] + encode(values, fmt, endian)
+    (folder / ("format%d_%s.sgy" % (fmt, endian))).write_bytes(bytes(data))
+
+
+def text_record(text, encoding):
+    """One 3,200-byte extended textual header record."""
+    return text.ljust(3200).encode(encoding)
+
+
+def stanzas(folder, endian):
+    source = (folder / ("format1_%s.sgy" % endian)).read_bytes()
+    encoding = "cp037" if endian == "big" else "ascii"
+    data = bytearray(source[:3600])
+    put(data, 3504, 2, -1, endian)
+    data += text_record("((SEG: Test ))first part", encoding) + text_record("second part", encoding)
+    data += text_record("(( SEG : EndText ))", encoding) + source[3600:]
+    (folder / ("stanzas_%s.sgy" % endian)).write_bytes(bytes(data))
+
+
+def extensions(folder, endian):
+    source = (folder / ("format5_%s.sgy" % endian)).read_bytes()
+    order = ">" if endian == "big" else "<"
+    data = bytearray(source[:3600])
+    data[3500:3502] = b"\x02\x01"  # revision 2.1
+    put(data, 3220, 2, 0, endian)     # no count in the binary header
+    put(data, 3502, 2, 0, endian)     # the traces may vary in length
+    put(data, 3504, 2, 2, endian)
+    put(data, 3506, 2, 3, endian)
+    layout = ('((SEG:Layout:text/xml))<?xml version="1.0"?><segy-layout name="rev2"><extension name="PRIVATE1">' +
+              '<entry name="kept" byte="1" type="int4"/></extension></segy-layout>').ljust(6400)
+    data += layout[:3200].encode("ascii") + layout[3200:].encode("ascii")
+    e = EXTENSION1
+    for t in range(3):
+        start = 3600 + t * (240 + 4 * SAMPLES)
+        standard = bytearray(source[start:start + 240])
+        put(standard, 114, 2, 0, endian)  # extension 1 gives the count
+        first = bytearray(240)
+        for at, value in ((32, e["gelev"]), (48, e["selev"]), (56, e["sdepth"]), (96, e["sx"] + t), (104, e["sy"]),
+                          (112, e["gx"]), (120, e["gy"]), (128, e["offset"] + t), (144, e["interval"])):
+            first[at:at + 8] = np.array(value, dtype=order + "f8").tobytes()
+        put(first, 136, 4, e["samples"], endian)
+        put(first, 156, 2, 3, endian)
+        first[232:240] = "SEG00001".encode("cp037" if endian == "big" else "ascii")
+        # Proprietary headers, which a reader steps over.
+        private = [bytes([0x5a] * 232) + name.encode("ascii") for name in ("PRIVATE1", "PRIVATE2")]
+        data += standard + first + b"".join(private) + source[start + 240:start + 240 + 4 * SAMPLES]
+    (folder / ("extensions_%s.sgy" % endian)).write_bytes(bytes(data))
+
+
+def seismic_unix_varying(folder, name, counts, endian):
+    data = b""
+    for t, count in enumerate(counts):
+        with create(folder / "one.tmp", 5, endian, count, 1, 0x0100, fixed=0) as f:
+            f.header[0] = {**header(t, count), segyio.su.dt: 250}
+            f.trace[0] = np.arange(count, dtype=np.float32) * (t + 1)
+        data += (folder / "one.tmp").read_bytes()[3600:]
+    (folder / "one.tmp").unlink()
+    (folder / ("%s_%s.su" % (name, endian))).write_bytes(data)
+
+
 def main():
     folder = pathlib.Path(sys.argv[1])
     folder.mkdir(parents=True, exist_ok=True)
@@ -141,6 +252,12 @@ def main():
             format_file(folder, fmt, endian)
     for endian in ("big", "little"):
         (folder / ("seismic_unix_%s.su" % endian)).write_bytes((folder / ("format5_%s.sgy" % endian)).read_bytes()[3600:])
+        for fmt in REVISION_TWO:
+            revision_two_format(folder, fmt, endian)
+        stanzas(folder, endian)
+        extensions(folder, endian)
+        seismic_unix_varying(folder, "seismic_unix_varying", (30, 50, 40), endian)
+        seismic_unix_varying(folder, "seismic_unix_long", (12000, 20000, 16000), endian)
     ascii_text(folder)
     variable_lengths(folder)
     crosshole(folder)
