@@ -46,6 +46,8 @@ namespace calfirst_readers {
 //                    1 %, and their mean is taken as the interval
 //   "unreadable-location"  SEG-2: SOURCE_LOCATION or RECEIVER_LOCATION is
 //                    not one to three numbers; that position is unknown
+//   "sample-count"   SEG-Y: the binary header and trace 0 give different
+//                    sample counts; the message says which is read and why
 // Warnings about the file as a whole are on each of its traces.
 struct Warning {
     std::string code;

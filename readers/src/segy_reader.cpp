@@ -14,6 +14,7 @@
 #include "segy_samples.h"
 #include "segy_text.h"
 #include "segyio_file.h"
+#include "text_reader.h"
 
 namespace calfirst_readers {
 namespace {
@@ -105,7 +106,7 @@ std::uint64_t EndOfExtendedText(SegyioFile& file) {
                                          std::to_string(at + file.Have(at, kTextHeaderSize)));
         }
         file.ReadAt(at, kTextHeaderSize, raw);
-        if (SegyTextEncoding(raw, kTextHeaderSize) == SegyText::kEbcdic) {
+        if (SegyTextEncoding(raw, kTextHeaderSize, true) == SegyText::kEbcdic) {
             if (segy_read_ext_textheader(file.handle(), static_cast<int>(record), text) != SEGY_OK) {
                 Fail(at, "segyio cannot read extended textual header " + std::to_string(record));
             }
@@ -121,10 +122,11 @@ std::uint64_t EndOfExtendedText(SegyioFile& file) {
 }
 
 FileLayout ReadFileHeaders(SegyioFile& file) {
-    const std::uint64_t size = file.Have(0, kHeadersEnd);
-    if (size < kHeadersEnd) {
-        Fail(0, "file of " + std::to_string(size) + " bytes is shorter than the " + std::to_string(kHeadersEnd) +
-                    " bytes of its textual and binary headers");
+    const std::uint64_t have = file.Have(0, kHeadersEnd);
+    if (have < kHeadersEnd) {
+        Fail(have, std::string("the file ends inside its ") +
+                       (have < kTextHeaderSize ? "textual header (bytes 0 to 3199)" : "binary header (bytes 3200 to 3599)") +
+                       ": a SEG-Y file cut short");
     }
     segy_file* fp = file.handle();
     FileLayout layout;
@@ -149,7 +151,7 @@ FileLayout ReadFileHeaders(SegyioFile& file) {
     std::uint8_t rawText[kTextHeaderSize];
     file.ReadAt(0, kTextHeaderSize, rawText);
     char text[SEGY_TEXT_HEADER_SIZE + 1] = {};
-    if (SegyTextEncoding(rawText, kTextHeaderSize) == SegyText::kEbcdic) {
+    if (SegyTextEncoding(rawText, kTextHeaderSize, true) == SegyText::kEbcdic) {
         if (segy_read_textheader(fp, text) != SEGY_OK) Fail(0, "segyio cannot read the textual header");
     } else {
         std::memcpy(text, rawText, kTextHeaderSize);
@@ -298,6 +300,57 @@ void DescribeTrace(const char* header, const std::optional<Extension1>& ext1, co
     trace.geometry = SegyGeometry(header, ext1, layout.metres);
 }
 
+// How the traces' sample counts are taken.
+enum class CountRule { kBinary, kOwn };
+
+// Trace 0 at byte `at` gives `own` samples, the binary header another
+// count: the count whose traces fit the file is the file's, and the
+// warning says which and why. Fitting is ending where the file ends and
+// being followed by a trace header that gives trace 0's count (ns) again.
+CountRule ChooseCount(SegyioFile& file, const FileLayout& layout, std::uint64_t at, std::uint32_t own,
+                      std::uint32_t ns, std::uint64_t headerBytes, std::vector<Warning>& warnings) {
+    struct Fit {
+        bool fills = false, followed = false;
+        int Score() const { return (fills ? 1 : 0) + (followed ? 1 : 0); }
+    };
+    const auto fit = [&](std::uint32_t count) {
+        Fit f;
+        const std::uint64_t stride = headerBytes + std::uint64_t{count} * SegySampleWidth(layout.format);
+        char next[SEGY_TRACE_HEADER_SIZE];
+        if (file.Have(at + stride, kTraceHeaderSize) == kTraceHeaderSize &&
+            segy_traceheader(file.handle(), 0, next, static_cast<long>(at + stride), 0) == SEGY_OK) {
+            f.followed = SampleCount(next) == ns;
+        }
+        if (const std::optional<std::uint64_t> size = file.size()) f.fills = (*size - at) % stride == 0;
+        return f;
+    };
+    const std::uint32_t binary = layout.binarySamples;
+    const Fit byBinary = fit(binary), byOwn = fit(own);
+    // Traces that vary in length are expected to differ from the binary
+    // header's count: they keep their own unless the binary header's fits
+    // in both ways.
+    if (layout.countsVary && (byBinary.Score() < 2 || byOwn.Score() == 2)) return CountRule::kOwn;
+    const bool tie = byBinary.Score() == byOwn.Score();
+    const CountRule rule = tie || byBinary.Score() > byOwn.Score() ? CountRule::kBinary : CountRule::kOwn;
+    const std::uint32_t taken = rule == CountRule::kBinary ? binary : own, other = taken == binary ? own : binary;
+    const Fit& won = rule == CountRule::kBinary ? byBinary : byOwn;
+    std::string why;
+    if (tie) {
+        why = "neither fits the file better, and the file says its traces are all of one length";
+    } else {
+        why = "traces of " + std::to_string(taken) + " samples " +
+              (won.fills && won.followed ? "fill the file, each followed by the next trace header,"
+                                         : won.fills ? "fill the file" : "are each followed by the next trace header") +
+              " and those of " + std::to_string(other) + " do not";
+    }
+    warnings.push_back({"sample-count", "the binary header gives " + std::to_string(binary) +
+                                            " samples a trace (byte " + std::to_string(kBinarySamplesAt) +
+                                            ") and trace 0's header " + std::to_string(own) + " (byte " +
+                                            std::to_string(at + kTraceSamplesAt) + "); " + std::to_string(taken) +
+                                            " are read: " + why});
+    return rule;
+}
+
 void ReadTraces(SegyioFile& file, const FileLayout& layout, const TraceSink& take) {
     segy_file* fp = file.handle();
     SetByteOrder(fp, layout.lsb);
@@ -305,6 +358,8 @@ void ReadTraces(SegyioFile& file, const FileLayout& layout, const TraceSink& tak
     const std::uint64_t headerBytes = kTraceHeaderSize * (std::uint64_t{1} + layout.extraHeaders);
     const std::string headerNames =
         layout.extraHeaders ? std::to_string(1 + layout.extraHeaders) + " headers of 240 bytes" : "240-byte header";
+    CountRule rule = layout.countsVary || layout.binarySamples == 0 ? CountRule::kOwn : CountRule::kBinary;
+    std::vector<Warning> warnings;
     std::vector<std::uint8_t> raw, extension(kTraceHeaderSize);
     for (std::uint64_t at = layout.firstTrace, index = 0; file.Have(at, 1) > 0; ++index) {
         const std::string name = "trace " + std::to_string(index);
@@ -329,9 +384,12 @@ void ReadTraces(SegyioFile& file, const FileLayout& layout, const TraceSink& tak
             file.ReadAt(at + kTraceHeaderSize, kTraceHeaderSize, extension.data());
             ext1 = ReadExtension1(extension.data(), layout.lsb);
         }
-        const std::uint32_t own = ext1 && ext1->samples > 0 ? ext1->samples : SampleCount(header);
-        std::uint32_t count = layout.binarySamples;
-        if (layout.seismicUnix || count == 0 || (layout.countsVary && own > 0)) count = own;
+        const std::uint32_t ns = SampleCount(header);
+        const std::uint32_t own = ext1 && ext1->samples > 0 ? ext1->samples : ns;
+        if (index == 0 && !layout.seismicUnix && layout.binarySamples > 0 && own > 0 && own != layout.binarySamples) {
+            rule = ChooseCount(file, layout, at, own, ns, headerBytes, warnings);
+        }
+        const std::uint32_t count = rule == CountRule::kOwn && own > 0 ? own : layout.binarySamples;
         if (count == 0) {
             return fail("byte " + std::to_string(at + kTraceSamplesAt) + ": " + name + " gives no sample count" +
                         (layout.seismicUnix ? std::string()
@@ -354,6 +412,7 @@ void ReadTraces(SegyioFile& file, const FileLayout& layout, const TraceSink& tak
         }
         DescribeTrace(header, ext1, layout, trace);
         DecodeSegySamples(layout.format, layout.lsb, raw, count, trace.samples);
+        trace.warnings = warnings;
         if (index == 0 && !layout.textHeader.empty()) trace.headers.emplace_back("textual_header", layout.textHeader);
         at += headerBytes + bytes;
         file.Forget(at);
@@ -400,10 +459,14 @@ std::vector<Trace> Collect(ByteSource& source, void (*read)(ByteSource&, const T
 }  // namespace
 
 bool LooksLikeSegy(const std::uint8_t* data, std::size_t size) {
-    if (size < kHeadersEnd) return false;
+    if (size < kHeadersEnd) return SegyCardImages(data, size);
+    if (SegyTextEncoding(data, kTextHeaderSize, true) == SegyText::kNone) return false;
     const ByteView big(data, size, true), little(data, size, false);
-    if (!SegyFormatCode(big.I16(kFormatAt)) && !SegyFormatCode(little.I16(kFormatAt))) return false;
-    return SegyTextEncoding(data, kTextHeaderSize) != SegyText::kNone;
+    if (SegyFormatCode(big.I16(kFormatAt)) || SegyFormatCode(little.I16(kFormatAt))) return true;
+    // A code that is none, so that the reader says so: a textual header of
+    // real text, and a binary header that is no text.
+    return SegyTextEncoding(data, kTextHeaderSize, false) != SegyText::kNone &&
+           !LooksLikeText(data + kTextHeaderSize, kBinaryHeaderSize);
 }
 
 bool LooksLikeSeismicUnix(const std::uint8_t* data, std::size_t size, std::uint64_t fileSize) {

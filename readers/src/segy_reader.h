@@ -13,9 +13,12 @@
 
 namespace calfirst_readers {
 
-// True when the buffer holds a binary header whose sample format code
-// (bytes 3225-3226) is a SEG-Y one in either byte order, after a textual
-// header of EBCDIC or ASCII text.
+// True when the buffer starts with a textual header of EBCDIC or ASCII
+// text followed by a binary header whose sample format code (bytes
+// 3225-3226) is a SEG-Y one in either byte order, or by a binary header
+// that is no text whatever its code, when the textual header is real text
+// (not NULs); or when a shorter buffer is a textual header's card images
+// (a file cut inside its headers).
 bool LooksLikeSegy(const std::uint8_t* data, std::size_t size);
 
 // True when the buffer starts with a Seismic Unix trace header (a sample
@@ -33,8 +36,10 @@ bool LooksLikeSeismicUnix(const std::uint8_t* data, std::size_t size, std::uint6
 // after each standard one, the first of them extension 1 when it is named
 // so or not named. Each trace's sample count is the binary header's, or its
 // own (extension 1's, where that gives one) where the binary header gives
-// none or the file says its traces vary in length (revision 1 and later).
-// The interval is extension 1's, else the trace header's, else the binary
+// none or the file says its traces vary in length (revision 1 and later);
+// when trace 0 and the binary header disagree, the count whose traces fit
+// the file is taken for the file, with the warning "sample-count". The
+// interval is extension 1's, else the trace header's, else the binary
 // header's. A trace that the end of the file cuts off, or that gives no
 // sample count, is a trace with its error, and the last; a file header that
 // cannot be read throws ReadError naming the byte.

@@ -1,5 +1,6 @@
 #include "segy_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -19,12 +20,20 @@ bool EbcdicText(std::uint8_t c) {
            in(0xd0, 0xd9) || c == 0xe0 || in(0xe2, 0xe9) || in(0xf0, 0xf9);
 }
 
+// The few characters a card's start is told by, in either encoding.
+struct CardCharacters {
+    std::uint8_t c, blank, zero, one;
+    bool Digit(std::uint8_t b) const { return b >= zero && b <= zero + 9; }
+};
+constexpr CardCharacters kAsciiCard{'C', ' ', '0', '1'};
+constexpr CardCharacters kEbcdicCard{0xc3, 0x40, 0xf0, 0xf1};
+
 }  // namespace
 
-SegyText SegyTextEncoding(const std::uint8_t* text, std::size_t size) {
+SegyText SegyTextEncoding(const std::uint8_t* text, std::size_t size, bool nulIsText) {
     std::size_t ascii = 0, ebcdic = 0;
     for (std::size_t i = 0; i < size; ++i) {
-        const bool nul = text[i] == 0;
+        const bool nul = text[i] == 0 && nulIsText;
         ascii += nul || AsciiText(text[i]) ? 1 : 0;
         ebcdic += nul || EbcdicText(text[i]) ? 1 : 0;
     }
@@ -33,6 +42,20 @@ SegyText SegyTextEncoding(const std::uint8_t* text, std::size_t size) {
     if (ascii >= needed && ascii >= ebcdic) return SegyText::kAscii;
     if (ebcdic >= needed) return SegyText::kEbcdic;
     return SegyText::kNone;
+}
+
+bool SegyCardImages(const std::uint8_t* data, std::size_t size) {
+    size = std::min(size, kTextHeaderSize);
+    if (size < kCard) return false;
+    const SegyText encoding = SegyTextEncoding(data, size, false);
+    if (encoding == SegyText::kNone) return false;
+    const CardCharacters& is = encoding == SegyText::kAscii ? kAsciiCard : kEbcdicCard;
+    for (std::size_t at = 0; at < size; at += kCard) {
+        if (data[at] != is.c) return false;
+    }
+    std::size_t i = 1;
+    while (i < 3 && (data[i] == is.blank || data[i] == is.zero)) ++i;
+    return data[i] == is.one && !is.Digit(data[i + 1]);
 }
 
 std::string TidySegyTextHeader(const char* text) {

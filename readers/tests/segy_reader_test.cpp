@@ -48,6 +48,12 @@ std::vector<std::size_t> Counts(const std::vector<Trace>& traces) {
     return counts;
 }
 
+std::string Warnings(const Trace& trace) {
+    std::string text;
+    for (const Warning& w : trace.warnings) text += w.code + ": " + w.message + "\n";
+    return text;
+}
+
 // Big-endian 16-bit field at a byte offset from 0.
 void Put16(std::vector<std::uint8_t>& bytes, std::size_t at, int value) {
     bytes[at] = static_cast<std::uint8_t>(value >> 8);
@@ -179,10 +185,14 @@ TEST(SegyReader, HeadersKeepTheFieldsThatAreSetAndTheTextOnce) {
 
 TEST(SegyReader, TracesOfRevisionOneMayVaryInLength) {
     const std::vector<Trace> traces = ReadWaveformFile(Files() / "variable_lengths.sgy", {});
-    ASSERT_EQ(traces.size(), 2u);
-    EXPECT_EQ(traces[0].samples.size(), 32u);
-    EXPECT_EQ(traces[1].samples.size(), 48u);
+    ASSERT_EQ(Counts(traces), (std::vector<std::size_t>{32, 48}));
     EXPECT_EQ(traces[1].samples[47], 47.0);
+    // Whatever the binary header says, without a word.
+    std::vector<std::uint8_t> bytes = Files().Bytes("variable_lengths.sgy");
+    Put16(bytes, 3220, 40);
+    const std::vector<Trace> other = ReadWaveform(bytes, {});
+    ASSERT_EQ(Counts(other), (std::vector<std::size_t>{32, 48}));
+    EXPECT_EQ(Warnings(other[0]) + Warnings(other[1]), "");
 }
 
 TEST(SegyReader, ExtendedTextualHeadersOfAnOpenNumberEndWithTheirEndTextRecord) {
@@ -329,6 +339,41 @@ TEST(SegyReader, AFileCutAnywhereKeepsItsWholeTracesAndNamesTheByte) {
     }
 }
 
+// When the binary header and trace 0 disagree, the count whose traces fit
+// the file is read, and every trace says which and why.
+TEST(SegyReader, SampleCountsThatDisagreeAreSettledByTheFile) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        std::vector<std::size_t> counts;
+        std::string warning;
+    };
+    // format3_big.sgy: 3 traces of 64 int16 samples, 368 bytes each, its traces of one length.
+    const std::vector<Case> cases = {
+        {"binary header too small", [](auto& b) { Put16(b, 3220, 1); }, {64, 64, 64},
+         "the binary header gives 1 samples a trace (byte 3220) and trace 0's header 64 (byte 3714); 64 are read: "
+         "traces of 64 samples fill the file, each followed by the next trace header, and those of 1 do not"},
+        {"trace 0 too large", [](auto& b) { Put16(b, 3600 + 114, 100); }, {64, 64, 64},
+         "the binary header gives 64 samples a trace (byte 3220) and trace 0's header 100 (byte 3714); 64 are "
+         "read: traces of 64 samples fill the file and those of 100 do not"},
+        {"neither fits a cut file", [](auto& b) { Put16(b, 3600 + 114, 32); Put16(b, 3968 + 114, 48); b.resize(4100); },
+         {64, 0},
+         "the binary header gives 64 samples a trace (byte 3220) and trace 0's header 32 (byte 3714); 64 are read: "
+         "neither fits the file better, and the file says its traces are all of one length"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes = Files().Bytes("format3_big.sgy");
+        c.damage(bytes);
+        const std::vector<Trace> traces = ReadWaveform(bytes, {});
+        EXPECT_EQ(Counts(traces), c.counts) << c.name;
+        for (const Trace& trace : traces) {
+            if (trace.error.empty()) {
+                EXPECT_EQ(Warnings(trace), "sample-count: " + c.warning + "\n") << c.name;
+            }
+        }
+    }
+}
+
 TEST(SegyReader, MalformedHeadersNameTheByte) {
     struct Case {
         const char* name;
@@ -336,7 +381,8 @@ TEST(SegyReader, MalformedHeadersNameTheByte) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"absurd sample count", [](auto& b) { Put16(b, 3220, 65535); },
+        {"absurd sample count",
+         [](auto& b) { Put16(b, 3220, 65535); for (int t = 0; t < 3; ++t) Put16(b, 3600 + 368 * t + 114, 65535); },
          "SEG-Y, byte 3600: trace 0: 65535 samples need 131070 bytes after its 240-byte header, past the end of "
          "the file (4704 bytes)"},
         {"no sample count", [](auto& b) { Put16(b, 3220, 0); Put16(b, 3600 + 114, 0); },
@@ -344,6 +390,10 @@ TEST(SegyReader, MalformedHeadersNameTheByte) {
         {"format without a decoder", [](auto& b) { Put16(b, 3224, 4); },
          "SEG-Y, byte 3224: sample format code 4 (fixed point with gain) is not one calfirst reads (1 to 3, 5 to 12, "
          "15 and 16)"},
+        {"format code 0", [](auto& b) { Put16(b, 3224, 0); },
+         "SEG-Y, byte 3224: the sample format code, 0 read little-endian and 0 big-endian, is no SEG-Y one"},
+        {"format code 17", [](auto& b) { Put16(b, 3224, 17); },
+         "SEG-Y, byte 3224: the sample format code, 4352 read little-endian and 17 big-endian, is no SEG-Y one"},
         {"extended headers past the end", [](auto& b) { Put16(b, 3504, 1000); },
          "SEG-Y, byte 3504: the file holds no traces: 1000 extended textual headers end at byte 3203600, and the "
          "file ends at byte 4704"},
@@ -356,12 +406,21 @@ TEST(SegyReader, MalformedHeadersNameTheByte) {
          "SEG-Y, byte 3600: the file holds no traces: the file ends at byte 3600"},
         {"a trace header cut off", [](auto& b) { b.resize(3600 + 100); },
          "SEG-Y, byte 3600: trace 0 header is cut off: the file ends at byte 3700"},
+        {"cut inside the binary header", [](auto& b) { b.resize(3300); },
+         "SEG-Y, byte 3300: the file ends inside its binary header (bytes 3200 to 3599): a SEG-Y file cut short"},
+        {"cut inside the textual header", [](auto& b) { b.resize(1000); },
+         "SEG-Y, byte 1000: the file ends inside its textual header (bytes 0 to 3199): a SEG-Y file cut short"},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = Files().Bytes("format3_big.sgy");
         c.damage(bytes);
         EXPECT_EQ(ErrorOf(bytes), c.message) << c.name;
     }
+    // An ASCII textual header cut short is a SEG-Y file too, not text.
+    std::vector<std::uint8_t> ascii = Files().Bytes("ascii_text.sgy");
+    ascii.resize(2000);
+    EXPECT_EQ(ErrorOf(ascii),
+              "SEG-Y, byte 2000: the file ends inside its textual header (bytes 0 to 3199): a SEG-Y file cut short");
     // A count that varies, past the end in one trace of a revision 1 file.
     std::vector<std::uint8_t> bytes = Files().Bytes("variable_lengths.sgy");
     Put16(bytes, 3600 + 240 + 32 * 4 + 114, 40000);
@@ -385,10 +444,19 @@ TEST(SegyReader, ATraceWithoutASampleCountEndsTheFileAfterTheTracesBeforeIt) {
     EXPECT_EQ(traces[2].error, "Seismic Unix, byte 1106: trace 2 gives no sample count");
 }
 
-TEST(SegyReader, NoSegyFormatCodeIsNoSegy) {
+// Bytes that are no SEG-Y stay what they are: text, or no format.
+TEST(SegyReader, OnlySegyIsTakenForSegy) {
     std::vector<std::uint8_t> bytes = Files().Bytes("format1_big.sgy");
     Put16(bytes, 3224, 0x6363);
-    EXPECT_EQ(ErrorOf(bytes).rfind("not a format calfirst recognises", 0), 0u) << ErrorOf(bytes);
+    EXPECT_EQ(ErrorOf(bytes), "SEG-Y, byte 3224: the sample format code, 25443 read little-endian and 25443 "
+                              "big-endian, is no SEG-Y one");
+    // Text, even of 80-column lines, without the card images of a textual header.
+    std::string text;
+    for (int line = 0; line < 60; ++line) text += std::string(79, line % 2 ? '1' : '2').replace(0, 2, "3 ") + "\n";
+    EXPECT_FALSE(LooksLikeSegy(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    // NULs are no textual header, whatever follows.
+    const std::vector<std::uint8_t> zeros(4000, 0);
+    EXPECT_FALSE(LooksLikeSegy(zeros.data(), zeros.size()));
 }
 
 }  // namespace
