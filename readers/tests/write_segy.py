@@ -42,6 +42,15 @@ seismic_unix_varying_<order>.su  Seismic Unix traces of 30, 50 and 40
 seismic_unix_long_<order>.su  the same of 12000, 20000 and 16000 samples,
                        longer together than the 64 KiB a format is told by.
 
+    /usr/bin/python3 readers/tests/write_segy.py --peer FOLDER
+
+writes beside the peer files of tests/fixtures/segyio (their README tells
+their origin) their little-endian copies, <name>-lsb.<ext> and
+Format<N>lsb.sgy, and two twins: Format1msb.sgy (and Format1lsb.sgy),
+Format6msb.sgy's samples in IBM float, written by segyio, with its headers;
+trace-header-extensions-standard.sgy (and -lsb), trace-header-extensions
+.sgy with the standard trace header alone.
+
 segyio 1.8 writes the samples of 1- and 2-byte formats as if each took four
 bytes: in little-endian files it reverses every four bytes, which puts the
 int16 samples of each pair, and the int8 samples of each four, in the wrong
@@ -59,6 +68,7 @@ import segyio
 SAMPLES = 64
 FORMATS = {1: np.float32, 2: np.int32, 3: np.int16, 5: np.float32, 8: np.int8}
 HERE = pathlib.Path(__file__).resolve().parent
+PEER = HERE.parent.parent / "tests" / "fixtures" / "segyio"
 # numpy's types of the formats of revision 2; 7 and 15 take three bytes.
 REVISION_TWO = {6: "f8", 7: None, 9: "i8", 10: "u4", 11: "u2", 12: "u8", 15: None, 16: "u1"}
 EXTENSION1 = dict(samples=64, interval=125.5, sx=1000.25, sy=-2.5, gx=500.0, gy=0.125, gelev=-30.5, selev=1.25,
@@ -244,7 +254,88 @@ def seismic_unix_varying(folder, name, counts, endian):
     (folder / ("%s_%s.su" % (name, endian))).write_bytes(data)
 
 
+# The fields of the binary header (revision 2.1) and of the standard and
+# extension 1 trace headers that a little-endian copy reverses: (byte
+# number from 1, width). Single bytes (the revision) and names stay.
+BINARY_FIELDS = ([(3201, 4), (3205, 4), (3209, 4)] + [(b, 2) for b in range(3213, 3261, 2)] +
+                 [(3261, 4), (3265, 4), (3269, 4), (3273, 8), (3281, 8), (3289, 4), (3293, 4), (3297, 4),
+                  (3503, 2), (3505, 2), (3507, 2), (3509, 2), (3511, 2), (3513, 8), (3521, 8), (3529, 4)])
+STANDARD_STARTS = [int(f) for f in segyio.TraceField.enums() if int(f) < 233] + [233]
+STANDARD_FIELDS = [(b, STANDARD_STARTS[k + 1] - b) for k, b in enumerate(STANDARD_STARTS[:-1])]
+EXTENSION1_FIELDS = [(b, 8) for b in range(1, 137, 8)] + [(137, 4), (141, 4), (145, 8), (153, 4), (157, 2),
+                                                          (159, 2), (161, 8), (169, 8)]
+
+
+def reverse_fields(data, base, fields):
+    for byte, width in fields:
+        at = base + byte - 1
+        data[at:at + width] = data[at:at + width][::-1]
+
+
+def little_endian(data, first, samples, width, extra=0, segy=True):
+    """A big-endian file of traces of one length as little-endian: its
+    binary header, standard and extension 1 headers and samples reversed
+    field by field; proprietary trace headers and text as they are."""
+    out = bytearray(data)
+    if segy:
+        reverse_fields(out, 0, BINARY_FIELDS)
+    trace = 240 * (1 + extra) + samples * width
+    for start in range(first, len(out), trace):
+        reverse_fields(out, start, STANDARD_FIELDS)
+        if extra:
+            reverse_fields(out, start + 240, EXTENSION1_FIELDS)
+        for at in range(start + 240 * (1 + extra), start + trace, width):
+            out[at:at + width] = out[at:at + width][::-1]
+    return bytes(out)
+
+
+def f3_format1(peer, folder):
+    """Format6msb.sgy's samples (whole numbers) in IBM float, by segyio."""
+    source = (peer / "Format6msb.sgy").read_bytes()
+    spec = segyio.spec()
+    spec.format, spec.samples, spec.tracecount, spec.endian = 1, np.arange(75) * 4.0, 414, "big"
+    with segyio.create(str(folder / "ibm.tmp"), spec) as f:
+        for t in range(414):
+            start = 3600 + t * (240 + 75 * 8) + 240
+            f.trace[t] = np.frombuffer(source[start:start + 75 * 8], dtype=">f8").astype(np.float32)
+    ibm = (folder / "ibm.tmp").read_bytes()
+    (folder / "ibm.tmp").unlink()
+    data = bytearray(source[:3600])
+    put(data, 3224, 2, 1, "big")
+    for t in range(414):
+        data += source[3600 + t * 840:3600 + t * 840 + 240] + ibm[3600 + t * 540 + 240:3600 + (t + 1) * 540]
+    return bytes(data)
+
+
+def peer_copies(folder):
+    for fmt in REVISION_TWO:
+        width = 3 if REVISION_TWO[fmt] is None else np.dtype(REVISION_TWO[fmt]).itemsize
+        source = (PEER / ("Format%dmsb.sgy" % fmt)).read_bytes()
+        (folder / ("Format%dlsb.sgy" % fmt)).write_bytes(little_endian(source, 3600, 75, width))
+    format1 = f3_format1(PEER, folder)
+    (folder / "Format1msb.sgy").write_bytes(format1)
+    (folder / "Format1lsb.sgy").write_bytes(little_endian(format1, 3600, 75, 4))
+    small = (PEER / "small.su").read_bytes()
+    (folder / "small-lsb.su").write_bytes(little_endian(small, 0, 50, 4, segy=False))
+    stanza_file = (PEER / "stanzas-unknown-count.sgy").read_bytes()
+    (folder / "stanzas-unknown-count-lsb.sgy").write_bytes(little_endian(stanza_file, 3600 + 3 * 3200, 4, 4))
+    extended = (PEER / "trace-header-extensions.sgy").read_bytes()
+    (folder / "trace-header-extensions-lsb.sgy").write_bytes(little_endian(extended, 6800, 4, 4, extra=2))
+    standard = bytearray(extended[:6800])
+    put(standard, 3506, 2, 0, "big")
+    for t in range(2):
+        start = 6800 + t * (3 * 240 + 16)
+        standard += extended[start:start + 240] + extended[start + 720:start + 736]
+    (folder / "trace-header-extensions-standard.sgy").write_bytes(bytes(standard))
+    (folder / "trace-header-extensions-standard-lsb.sgy").write_bytes(little_endian(bytes(standard), 6800, 4, 4))
+
+
 def main():
+    if sys.argv[1] == "--peer":
+        folder = pathlib.Path(sys.argv[2])
+        folder.mkdir(parents=True, exist_ok=True)
+        peer_copies(folder)
+        return
     folder = pathlib.Path(sys.argv[1])
     folder.mkdir(parents=True, exist_ok=True)
     for fmt in FORMATS:
