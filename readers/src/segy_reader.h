@@ -22,10 +22,12 @@ namespace calfirst_readers {
 bool LooksLikeSegy(const std::uint8_t* data, std::size_t size);
 
 // True when the buffer starts with a Seismic Unix trace header (a sample
-// count in either byte order) whose traces go on to the end of the input,
-// or whose trace is followed by another header with the same count and
-// interval, or with a count and the same interval that is not 0.
-// fileSize is the input's size when known, else 0.
+// count in either byte order) that fits the input: with an interval, the
+// input is a whole number of such traces, or the next header gives the
+// same count or, as when traces vary in length, another count and the same
+// interval; without one, the next header gives the same count and no
+// interval either; or else the traces go on header by header to the end of
+// the input. fileSize is the input's size when known, else 0.
 bool LooksLikeSeismicUnix(const std::uint8_t* data, std::size_t size, std::uint64_t fileSize);
 
 // Every trace, in the file's order, each handed to take once it is read.
