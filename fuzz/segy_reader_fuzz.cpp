@@ -11,16 +11,19 @@
 
 namespace {
 
-template <typename Reader>
+using Reader = void (*)(calfirst_readers::ByteSource&, const calfirst_readers::TraceSink&);
+
 void Read(const std::uint8_t* data, std::size_t size, Reader reader) {
     try {
         calfirst_readers::ByteSource source = calfirst_readers::ByteSource::OfMemory(data, size);
         std::size_t samples = 0;
-        for (const calfirst_readers::Trace& trace : reader(source)) samples += trace.samples.size();
-        if (samples > size) {
-            std::fprintf(stderr, "%zu samples from a file of %zu bytes\n", samples, size);
-            std::abort();
-        }
+        reader(source, [&](calfirst_readers::Trace&& trace) {
+            samples += trace.samples.size();
+            if (samples > size) {
+                std::fprintf(stderr, "%zu samples from a file of %zu bytes\n", samples, size);
+                std::abort();
+            }
+        });
     } catch (const calfirst_readers::ReadError&) {
         // A malformed file is reported, which is all the reader promises.
     }

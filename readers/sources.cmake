@@ -17,6 +17,8 @@ set(CALFIRST_MSEED_READER_SOURCES ${CALFIRST_READERS_DIR}/src/mseed_reader.cpp)
 set(CALFIRST_SEGY_READER_SOURCES
   ${CALFIRST_READERS_DIR}/src/segy_fields.cpp
   ${CALFIRST_READERS_DIR}/src/segy_reader.cpp
+  ${CALFIRST_READERS_DIR}/src/segy_samples.cpp
+  ${CALFIRST_READERS_DIR}/src/segy_text.cpp
   ${CALFIRST_READERS_DIR}/src/segyio_file.cpp)
 
 # The rest: sound files, and recognition of every format.

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -45,6 +46,8 @@ namespace calfirst_readers {
 //                    1 %, and their mean is taken as the interval
 //   "unreadable-location"  SEG-2: SOURCE_LOCATION or RECEIVER_LOCATION is
 //                    not one to three numbers; that position is unknown
+//   "sample-count"   SEG-Y: the binary header and trace 0 give different
+//                    sample counts; the message says which is read and why
 // Warnings about the file as a whole are on each of its traces.
 struct Warning {
     std::string code;
@@ -126,6 +129,19 @@ std::vector<Trace> ReadWaveformFile(const std::string& path, const ReadOptions& 
 // A stream from its current position to its end (a pipe, a socket); the
 // caller keeps it open.
 std::vector<Trace> ReadWaveformStream(std::FILE* stream, const ReadOptions& options);
+
+// Takes one trace of an input as soon as it is read.
+using TraceSink = std::function<void(Trace&& trace)>;
+
+// As above, but each trace goes to take once it is read, in the file's
+// order, and is not kept. SEG-Y and Seismic Unix are read trace by trace,
+// so that they hold one trace at a time, whatever the file's size; the
+// other formats hand their traces over once the file is read. A ReadError
+// may follow traces already taken: the rest of the input could not be
+// read. What take throws passes through as it is.
+void ReadWaveform(const std::uint8_t* data, std::size_t size, const ReadOptions& options, const TraceSink& take);
+void ReadWaveformFile(const std::string& path, const ReadOptions& options, const TraceSink& take);
+void ReadWaveformStream(std::FILE* stream, const ReadOptions& options, const TraceSink& take);
 
 }  // namespace calfirst_readers
 

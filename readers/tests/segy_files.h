@@ -1,6 +1,7 @@
-// The SEG-Y and Seismic Unix files that segyio writes for the tests
-// (write_segy.py, under Debian's interpreter), made once per test process
-// in a folder of its own and removed at its end.
+// The SEG-Y and Seismic Unix files that write_segy.py writes for the tests
+// (with segyio, under Debian's interpreter), made once per test process in
+// a folder of their own and removed at its end: its own files, and Peer()
+// the copies and twins of the peer files in tests/fixtures/segyio.
 #ifndef CALFIRST_READERS_TESTS_SEGY_FILES_H
 #define CALFIRST_READERS_TESTS_SEGY_FILES_H
 
@@ -21,7 +22,11 @@ namespace calfirst_readers_testing {
 class SegyFiles {
 public:
     static const SegyFiles& Get() {
-        static const SegyFiles files;
+        static const SegyFiles files("");
+        return files;
+    }
+    static const SegyFiles& Peer() {
+        static const SegyFiles files("--peer");
         return files;
     }
     std::string operator/(const std::string& name) const { return (folder_ / name).string(); }
@@ -31,10 +36,11 @@ public:
     }
 
 private:
-    SegyFiles()
-        : folder_(std::filesystem::path(::testing::TempDir()) / ("calfirst_segy_files_" + std::to_string(getpid()))) {
+    explicit SegyFiles(const std::string& option)
+        : folder_(std::filesystem::path(::testing::TempDir()) /
+                  ("calfirst_segy_files_" + std::to_string(getpid()) + (option.empty() ? "" : "_peer"))) {
         const std::string command = std::string(CALFIRST_DEBIAN_PYTHON) + " -W ignore '" + CALFIRST_SEGY_WRITER +
-                                    "' '" + folder_.string() + "'";
+                                    "' " + option + " '" + folder_.string() + "'";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
     }
     ~SegyFiles() { std::filesystem::remove_all(folder_); }
