@@ -20,6 +20,22 @@ const Colour kHalfWave{0.95, 0.60, 0.10};
 const Colour kBaseline{0.1, 0.1, 0.1};
 const Colour kRejected{0.80, 0.10, 0.10};
 const Colour kWarning{0.70, 0.35, 0.0};
+const Colour kFair{0.80, 0.55, 0.0};
+const Colour kWindow{0.55, 0.70, 0.95};
+
+// A pick's mark and words in the colour of its grade.
+Colour GradeColour(Grade grade) {
+    switch (grade) {
+        case Grade::kGood: return kOnset;
+        case Grade::kFair: return kFair;
+        case Grade::kPoor: break;
+    }
+    return kRejected;
+}
+
+// --window auto shows the whole trace with the window shaded; a window
+// given by hand is the whole picture.
+bool ShowsWholeTrace(const TracePick& pick) { return pick.windowSource != kGivenWindow; }
 
 // The x axis: milliseconds, delay included, when the interval is known;
 // else the sample index.
@@ -35,9 +51,13 @@ std::string Header(const TracePlotInput& plot) {
     if (in.sampleInterval) text += ", dt " + SignificantText(*in.sampleInterval, 6) + " s";
     if (in.scale != 1.0) text += ", scale " + SignificantText(in.scale, 6) + " per file unit";
     const TracePick& pick = *plot.pick;
-    if (pick.first > 0 || (pick.end > pick.first && static_cast<std::size_t>(pick.end) < in.samples.size())) {
+    const bool part = pick.first > 0 || (pick.end > pick.first && static_cast<std::size_t>(pick.end) < in.samples.size());
+    if (part && pick.windowSource == kGivenWindow) {
         text += "; --window: samples " + std::to_string(pick.first) + " to " + std::to_string(pick.end - 1) +
                 " analysed";
+    } else if (part) {
+        text += "; --window auto: samples " + std::to_string(pick.first) + " to " + std::to_string(pick.end - 1) +
+                " analysed (shaded)";
     }
     return text;
 }
@@ -86,7 +106,7 @@ void DrawMarks(cairo_t* cr, const PlotFrame& frame, const TraceAxis& axis, const
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
 
-    SetColour(cr, kOnset, alpha);
+    SetColour(cr, GradeColour(slot.grade), alpha);
     cairo_set_line_width(cr, 1.6);
     cairo_move_to(cr, onsetX, frame.top);
     cairo_line_to(cr, onsetX, frame.top + frame.height);
@@ -110,6 +130,10 @@ void DrawSlotLabel(cairo_t* cr, double x, double y, const SlotPick& slot) {
     if (slot.verdict != "accepted") label += ", below --min-snr";
     SetColour(cr, {0, 0, 0});
     DrawText(cr, x, y, label, 11);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, label.c_str(), &extents);
+    SetColour(cr, GradeColour(slot.grade));
+    DrawText(cr, x + extents.x_advance, y, std::string(", ") + GradeName(slot.grade), 11, Align::kLeft, true);
 }
 
 // The analyst's onset, from --picks: a solid blue line over the whole height.
@@ -216,10 +240,13 @@ void WriteTracePlot(const std::string& path, const TracePlotInput& plot) {
     // A second scale, the sample index, along the top when x is time.
     const double top = axis.inTime() ? 84 : 70;
     PlotFrame frame{72, top, kWidth - 92, kHeight - top - 110, 0, 1, -1, 1};
-    // The stretch analysed: the whole trace, or its --window.
+    // The stretch shown: the whole trace, or the --window given.
     const std::size_t count = in.samples.size();
-    const std::size_t shownFrom = std::min(static_cast<std::size_t>(std::max<std::int64_t>(pick.first, 0)), count);
-    const std::size_t shownTo = pick.end > pick.first ? std::min(static_cast<std::size_t>(pick.end), count) : count;
+    const bool wholeTrace = ShowsWholeTrace(pick);
+    const std::size_t shownFrom =
+        wholeTrace ? 0 : std::min(static_cast<std::size_t>(std::max<std::int64_t>(pick.first, 0)), count);
+    const std::size_t shownTo =
+        !wholeTrace && pick.end > pick.first ? std::min(static_cast<std::size_t>(pick.end), count) : count;
     const double firstIndex = static_cast<double>(shownFrom);
     const double lastIndex = std::max<double>(firstIndex + 1.0, static_cast<double>(shownTo) - 1);
     frame.xMin = axis.X(firstIndex);
@@ -235,14 +262,24 @@ void WriteTracePlot(const std::string& path, const TracePlotInput& plot) {
     SetColour(cr, {0, 0, 0});
     DrawText(cr, 16, 24, plot.file + "  trace " + std::to_string(plot.trace), 14, Align::kLeft, true);
     DrawText(cr, 16, 44, Header(plot), 11);
-    SetColour(cr, pick.accepted ? kOnset : kRejected);
-    DrawText(cr, kWidth - 16, 24, pick.accepted ? "accepted" : "REJECTED", 14, Align::kRight, true);
+    const bool graded = pick.accepted && !pick.slots.empty() && pick.slots[0].slot == 0;
+    SetColour(cr, !pick.accepted ? kRejected : graded ? GradeColour(pick.slots[0].grade) : kOnset);
+    DrawText(cr, kWidth - 16, 24,
+             !pick.accepted ? "REJECTED" : graded ? std::string("accepted, ") + GradeName(pick.slots[0].grade) : "accepted",
+             14, Align::kRight, true);
     if (!pick.slots.empty()) DrawLegend(cr, kWidth - 16, 44);
 
     cairo_save(cr);
     cairo_rectangle(cr, frame.left, frame.top, frame.width, frame.height);
     cairo_clip(cr);
     const int periodSamples = pick.period ? *pick.period * pick.stride : 0;
+    if (wholeTrace && (pick.first > 0 || static_cast<std::size_t>(pick.end) < count)) {
+        const double from = frame.X(axis.X(static_cast<double>(pick.first)));
+        const double to = frame.X(axis.X(static_cast<double>(pick.end - 1)));
+        SetColour(cr, kWindow, 0.18);
+        cairo_rectangle(cr, from, frame.top, to - from, frame.height);
+        cairo_fill(cr);
+    }
     for (const SlotPick& slot : pick.slots) DrawHalfWave(cr, frame, axis, slot);
     DrawWave(cr, frame, axis, shownFrom, shownTo);
     for (const SlotPick& slot : pick.slots) DrawMarks(cr, frame, axis, slot, periodSamples);

@@ -17,6 +17,7 @@ HALF_WAVE = (0.95, 0.60, 0.10)
 BASELINE = (0.1, 0.1, 0.1)
 REJECTED = (0.80, 0.10, 0.10)
 WARNING = (0.70, 0.35, 0.0)
+WINDOW = (0.55, 0.70, 0.95)
 DASHES = (0, (6, 4))
 # Points the sample-index scale along the top takes when x is time.
 TOP_SCALE = 26
@@ -70,6 +71,8 @@ def _slot_label(slot: Slot) -> str:
               f"half-wave {_significant(float(slot.width), 5)} samples")
     if slot.frequency is not None:
         label += f" ({_significant(slot.frequency, 5)} Hz)"
+    if slot.grade is not None:
+        label += f", {slot.grade}"
     return label
 
 
@@ -232,7 +235,7 @@ def plot(trace_or_samples: Any, pick_or_explanation: Any = None, ax: Any = None,
 
     src = source(trace_or_samples, dt, None, scale)
     explanation = pick_or_explanation if isinstance(pick_or_explanation, Explanation) else None
-    pick = pick_or_explanation if pick_or_explanation is not None else _picked(src)
+    pick = pick_or_explanation if pick_or_explanation is not None else _picked(src, None)
     if explanation is not None:
         pick = explanation.pick
     if not isinstance(pick, Pick):
@@ -256,6 +259,9 @@ def plot(trace_or_samples: Any, pick_or_explanation: Any = None, ax: Any = None,
     axis = _Axis(pick.dt, pick.delay)  # the times of the pick's labels
 
     ax.plot(axis.x(np.arange(samples.size)), samples, color=WAVE, lw=0.8, zorder=2)
+    window = pick.window
+    if window.first > 0 or window.last < samples.size - 1:  # the stretch analysed, as the tool shades it
+        ax.axvspan(axis.x(window.first), axis.x(window.last), color=WINDOW, alpha=0.18, lw=0, zorder=0)
     low, high = int(samples.min()), int(samples.max())
     margin = 0.08 * max(1.0, high - low)
     ax.set_ylim(low - margin, high + margin)

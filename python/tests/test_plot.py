@@ -51,7 +51,18 @@ def test_marks_of_an_accepted_pick(dt, delay):
     timed = f" ({p.slots[1].onset_time:.6g} s)" if dt else ""
     hertz = f" ({p.slots[1].frequency:.5g} Hz)" if dt else ""
     assert "accepted" in lines and f"slot 1: onset {p.slots[1].onset}{timed}, peak {p.slots[1].peak} level " \
-        f"{float(p.slots[1].level):.6g}, half-wave {float(p.slots[1].width):.5g} samples{hertz}" in lines
+        f"{float(p.slots[1].level):.6g}, half-wave {float(p.slots[1].width):.5g} samples{hertz}, {p.slots[1].grade}" \
+        in lines
+
+
+def test_an_aimed_window_is_shaded():
+    wave = np.concatenate([np.zeros(6000, np.int16), arrival(length=2192, onset=100, period=60.0, damping=0.01)])
+    p = calfirst.pick(wave, window="auto")
+    assert p.accepted and p.window.source == "auto-arrival" and p.window.first < 6100 < p.window.last
+    assert abs(p.onset - 6100) <= 30 and p.grade == "good"
+    ax = calfirst.plot(wave, p)
+    spans = [patch.get_xy()[:, 0] for patch in ax.patches]
+    assert (p.window.first, p.window.last) in [(v.min(), v.max()) for v in spans]
 
 
 def test_warnings_are_drawn_under_the_slots(tmp_path):
