@@ -14,12 +14,12 @@ std::vector<std::size_t> ShownColumns(const TableLayout& layout);
 std::string TableLine(const std::vector<std::string>& row, const std::vector<std::size_t>& shown,
                       const std::vector<std::size_t>& widths);
 
-FileRows FormatRows(ReportFormat format, const FileOutcome& file) {
+FileRows FormatRows(ReportFormat format, const FileOutcome& file, std::optional<Grade> minGrade) {
     switch (format) {
         case ReportFormat::kCsv: return {CsvRows(file), {}, {}, {}};
         case ReportFormat::kJsonLines: return {JsonLinesRows(file), {}, {}, {}};
-        case ReportFormat::kTravelTime: return {TravelTimeRows(file), {}, {}, {}};
-        case ReportFormat::kSgt: return {{}, {}, {}, TravelTimes(file)};
+        case ReportFormat::kTravelTime: return {TravelTimeRows(file, minGrade), {}, {}, {}};
+        case ReportFormat::kSgt: return {{}, {}, {}, TravelTimes(file, minGrade)};
         case ReportFormat::kTable: break;
     }
     return TableRows(file);

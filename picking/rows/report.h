@@ -36,7 +36,8 @@ struct FileRows {
 // columns only where some trace has a sample interval, and errors and
 // warnings as a note after the row. traveltime: a CSV row per pick with a
 // travel time; sgt: those picks, collected for the end.
-FileRows FormatRows(ReportFormat format, const FileOutcome& file);
+// With minGrade, the travel-time formats leave out automatic picks graded below it.
+FileRows FormatRows(ReportFormat format, const FileOutcome& file, std::optional<Grade> minGrade = std::nullopt);
 
 // The CSV header line, written before the first file's rows.
 std::string CsvHeader(bool picks = false);

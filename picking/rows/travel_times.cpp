@@ -36,20 +36,41 @@ std::string Cell(const std::optional<double>& value) { return value ? ShortestTe
 // -0 is written as 0.
 std::string Coordinate(const std::optional<double>& value) { return ShortestText(value.value_or(0.0) + 0.0); }
 
-}  // namespace
+// Grades run from good (0) to poor: below means a larger number.
+bool Below(const TravelTime& time, std::optional<Grade> minGrade) {
+    return minGrade && time.grade && static_cast<int>(*time.grade) > static_cast<int>(*minGrade);
+}
 
-std::vector<TravelTime> TravelTimes(const FileOutcome& file) {
+std::vector<TravelTime> AllTravelTimes(const FileOutcome& file) {
     std::vector<TravelTime> times;
     for (std::size_t t = 0; t < file.traces.size(); ++t) {
         ReviewedPick pick;
         if (Classify(file.traces[t], pick) != Refusal::kNone) continue;
-        TravelTime time{t, file.traces[t].geometry, *pick.onsetTime, pick.source, std::nullopt};
+        TravelTime time{t, file.traces[t].geometry, *pick.onsetTime, pick.source, std::nullopt, std::nullopt};
         for (const SlotPick& slot : file.traces[t].pick.slots) {
-            if (pick.source == PickSource::kAutomatic && slot.slot == 0) time.snrDb = slot.snrDb;
+            if (pick.source == PickSource::kAutomatic && slot.slot == 0) {
+                time.snrDb = slot.snrDb;
+                time.grade = slot.grade;
+            }
         }
         times.push_back(time);
     }
     return times;
+}
+
+}  // namespace
+
+std::vector<TravelTime> TravelTimes(const FileOutcome& file, std::optional<Grade> minGrade) {
+    std::vector<TravelTime> times = AllTravelTimes(file);
+    times.erase(std::remove_if(times.begin(), times.end(), [&](const TravelTime& t) { return Below(t, minGrade); }),
+                times.end());
+    return times;
+}
+
+std::size_t BelowGrade(const FileOutcome& file, Grade minGrade) {
+    const std::vector<TravelTime> times = AllTravelTimes(file);
+    return static_cast<std::size_t>(
+        std::count_if(times.begin(), times.end(), [&](const TravelTime& t) { return Below(t, minGrade); }));
 }
 
 std::vector<std::string> RefusedTravelTimes(const FileOutcome& file) {
@@ -73,19 +94,20 @@ std::vector<std::string> RefusedTravelTimes(const FileOutcome& file) {
 
 std::string TravelTimeHeader() {
     return "file,trace,source_x,source_y,source_z,receiver_x,receiver_y,receiver_z,offset,travel_time,pick_source,"
-           "snr_db\n";
+           "snr_db,grade\n";
 }
 
-std::string TravelTimeRows(const FileOutcome& file) {
+std::string TravelTimeRows(const FileOutcome& file, std::optional<Grade> minGrade) {
     std::string out;
-    for (const TravelTime& time : TravelTimes(file)) {
+    for (const TravelTime& time : TravelTimes(file, minGrade)) {
         const calfirst_readers::Geometry& g = time.geometry;
         out += CsvQuoted(file.path) + ',' + std::to_string(time.trace);
         for (const std::optional<double>* value : {&g.source.x, &g.source.y, &g.source.z, &g.receiver.x,
                                                    &g.receiver.y, &g.receiver.z, &g.offset}) {
             out += ',' + Cell(*value);
         }
-        out += ',' + ShortestText(time.seconds) + ',' + SourceName(time.source) + ',' + Cell(time.snrDb) + '\n';
+        out += ',' + ShortestText(time.seconds) + ',' + SourceName(time.source) + ',' + Cell(time.snrDb) + ',' +
+               (time.grade ? GradeName(*time.grade) : "") + '\n';
     }
     return out;
 }

@@ -19,19 +19,24 @@ struct TravelTime {
     double seconds = 0.0;     // the onset time: from the shot, DELAY included
     PickSource source = PickSource::kAutomatic;
     std::optional<double> snrDb;  // the automatic pick's, where it has a noise window
+    std::optional<Grade> grade;   // the automatic pick's; none for an analyst's
 };
 
 // The file's picks that have a travel time: the reviewed pick with --picks
 // (traces marked bad left out), else slot 0 of an accepted trace, where
 // the trace has a sample interval and a source and a receiver position.
-std::vector<TravelTime> TravelTimes(const FileOutcome& file);
+// With minGrade, automatic picks graded below it are left out.
+std::vector<TravelTime> TravelTimes(const FileOutcome& file, std::optional<Grade> minGrade = std::nullopt);
+
+// The automatic picks that TravelTimes leaves out for their grade.
+std::size_t BelowGrade(const FileOutcome& file, Grade minGrade);
 
 // Picked traces that get no travel time, and why, for standard error;
 // empty when there are none.
 std::vector<std::string> RefusedTravelTimes(const FileOutcome& file);
 
 std::string TravelTimeHeader();
-std::string TravelTimeRows(const FileOutcome& file);
+std::string TravelTimeRows(const FileOutcome& file, std::optional<Grade> minGrade = std::nullopt);
 
 // The whole run's travel times in the unified data format: the sensors
 // made unique by position and numbered from 1 in order of x, y and z

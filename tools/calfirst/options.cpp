@@ -72,6 +72,10 @@ CommandLine::CommandLine()
     app_.add_option("--profile-axis", profileAxis_,
                     "Place the --profile traces in run order (default), by receiver depth or by offset")
         ->check(CLI::IsMember({"order", "depth", "offset"}, CLI::ignore_case));
+    app_.add_option("--min-grade", minGrade_,
+                    "traveltime, sgt: leave out automatic picks graded below GRADE (good or fair)")
+        ->check(CLI::IsMember({"good", "fair"}, CLI::ignore_case))
+        ->type_name("GRADE");
     app_.add_option("--picks", options_.picksPath,
                     "Use the checked picks of FILE (from calfirst review): manual onsets, bad traces left out")
         ->type_name("FILE");
@@ -103,6 +107,10 @@ ParsedCommandLine CommandLine::Parse(int argc, char** argv) {
         {"order", ProfileAxis::kOrder}, {"depth", ProfileAxis::kDepth}, {"offset", ProfileAxis::kOffset}};
     options.profileAxis = axes.at(Lowercase(profileAxis_));
     options.plotFormat = Lowercase(options.plotFormat);
+    if (!minGrade_.empty()) options.minGrade = Lowercase(minGrade_) == "good" ? Grade::kGood : Grade::kFair;
+    if (options.minGrade && options.format != ReportFormat::kTravelTime && options.format != ReportFormat::kSgt) {
+        return usage("--min-grade applies to the travel times: --format traveltime or sgt");
+    }
     return {std::move(options), 0};
 }
 

@@ -24,6 +24,7 @@ struct Options {
     ProfileAxis profileAxis = ProfileAxis::kOrder;
     std::string picksPath;    // --picks: a picks file of calfirst review
     std::string geometryPath; // --geometry: positions of the traces
+    std::optional<Grade> minGrade;  // --min-grade: travel times of automatic picks at least this good
     ReportFormat format = ReportFormat::kTable;
     std::string plotDirectory;   // no per-trace plots when empty
     std::string plotFormat = "png";
@@ -51,7 +52,7 @@ public:
 private:
     CLI::App app_;
     Options options_;
-    std::string format_ = "table", profileAxis_ = "order";
+    std::string format_ = "table", profileAxis_ = "order", minGrade_;
     PickingOptions picking_;
 };
 

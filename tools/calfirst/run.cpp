@@ -194,11 +194,11 @@ int Run(const Options& given) {
                 }
             }
         }
-        made.rows = FormatRows(options.format, file);
+        made.rows = FormatRows(options.format, file, options.minGrade);
         return std::any(std::move(made));
     };
     const bool exportsTravelTimes = options.format == ReportFormat::kTravelTime || options.format == ReportFormat::kSgt;
-    std::size_t fileIndex = 0;
+    std::size_t fileIndex = 0, belowGrade = 0;
     hooks.done = [&](FileOutcome& file, std::any& products) {
         FileProducts& made = std::any_cast<FileProducts&>(products);
         progress.Clear();
@@ -208,6 +208,7 @@ int Run(const Options& given) {
                 Complain(file.path + ": " + refusal);
                 failed = true;
             }
+            if (options.minGrade) belowGrade += BelowGrade(file, *options.minGrade);
         }
         writer.Write(made.rows);
         if (profile) {
@@ -240,6 +241,10 @@ int Run(const Options& given) {
     if (!writeError.empty()) {
         Complain("cannot write " + outputName + ": " + writeError);
         failed = true;
+    }
+    if (belowGrade > 0) {
+        Complain(std::to_string(belowGrade) + " automatic pick" + (belowGrade == 1 ? "" : "s") + " graded below " +
+                 GradeName(*options.minGrade) + " left out of the travel times (--min-grade)");
     }
     if (plots.count > 0) {
         Complain("cannot write " + std::to_string(plots.count) + " of " + std::to_string(plots.count + plots.written) +

@@ -200,6 +200,31 @@ TEST(Report, TableShowsOnlyTheSlotsReportedAndTheNotes) {
     EXPECT_EQ(narrow.find("dt_s"), std::string::npos);
 }
 
+// --min-grade leaves automatic picks graded below it out of the travel
+// times, and keeps every analyst's pick, whatever the automatic one's grade.
+TEST(TravelTimes, AMinimumGradeLeavesOutTheAutomaticPicksBelowIt) {
+    FileOutcome file = SampleRun()[0];
+    TraceOutcome first = file.traces[0];
+    file.traces.clear();
+    for (const Grade grade : {Grade::kGood, Grade::kFair, Grade::kPoor, Grade::kPoor}) {
+        first.pick.slots[0].grade = grade;
+        file.traces.push_back(first);
+    }
+    file.traces[3].reviewed = ReviewedPick{PickStatus::kOk, PickSource::kManual, 940, 0.0094};
+    const auto traces = [&](std::optional<Grade> minGrade) {
+        std::vector<std::size_t> kept;
+        for (const TravelTime& time : TravelTimes(file, minGrade)) kept.push_back(time.trace);
+        return kept;
+    };
+    EXPECT_EQ(traces(std::nullopt), (std::vector<std::size_t>{0, 1, 2, 3}));
+    EXPECT_EQ(traces(Grade::kFair), (std::vector<std::size_t>{0, 1, 3}));
+    EXPECT_EQ(traces(Grade::kGood), (std::vector<std::size_t>{0, 3}));
+    EXPECT_EQ(BelowGrade(file, Grade::kGood), 2u);
+    const std::string rows = TravelTimeRows(file, Grade::kFair);
+    EXPECT_NE(rows.find(",automatic,23.5,fair\n"), std::string::npos) << rows;
+    EXPECT_NE(rows.find(",manual,,\n"), std::string::npos) << rows;
+}
+
 TEST(Report, AFailedWriteGivesTheSystemsReason) {
     std::FILE* full = std::fopen("/dev/full", "wb");
     ASSERT_NE(full, nullptr);
