@@ -3,7 +3,8 @@
 # samples (bench/make_seg2_batch.py): traces per second on one thread and on
 # every core, and the speed-up, for the batch given six times (86,400
 # traces, long enough that starting the threads is not what is timed),
-# beside what the machine gives to one single-threaded process per core; peak
+# beside what the machine gives to one single-threaded process per core; the
+# same on one thread with --window auto, against the plain run; peak
 # memory for the batch and for twelve times it (the folder given twelve
 # times), with and without a profile picture. Medians of several runs.
 #
@@ -56,6 +57,7 @@ def independent(args):
 
 rows = ["--format", "csv", "-o", "/dev/null"]
 serial = median(rows + ["-j", "1"] + six, 0)
+aimed = median(rows + ["--window", "auto", "-j", "1"] + six, 0)
 parallel = median(rows + ["-j", str(cores)] + six, 0)
 # What the machine itself gives: the same work per core in separate
 # processes, which share nothing but the processor's caches, memory and clock.
@@ -63,6 +65,8 @@ ceiling = serial * cores / statistics.median(independent(rows + six) for _ in ra
 print(f"batch: 300 files, {traces} traces of 2048 samples; medians of {runs} runs; {cores} cores; "
       f"load average {os.getloadavg()[0]:.1f} before")
 print(f"six times the batch, -j 1:  {serial:.2f} s, {6 * traces / serial:,.0f} traces/s")
+print(f"six times the batch, -j 1, --window auto: {aimed:.2f} s, {6 * traces / aimed:,.0f} traces/s, "
+      f"{aimed / serial:.2f} times the plain run")
 print(f"six times the batch, -j {cores}: {parallel:.2f} s, {6 * traces / parallel:,.0f} traces/s, "
       f"speed-up {serial / parallel:.1f}")
 print(f"{cores} separate -j 1 processes, six times the batch each: {ceiling:.1f} times the throughput of one; "

@@ -52,15 +52,16 @@ std::optional<double> PeriodAbout(const std::int16_t* x, std::int64_t n, std::in
 // steady level costs least (Akaike's criterion on the two variances).
 // Tried on a coarse grid first, then about the best of it at a fine step.
 std::int64_t ChangePoint(const std::int16_t* x, std::int64_t end, double period) {
-    std::vector<double> sum(static_cast<std::size_t>(end) + 2, 0.0), squares(sum.size(), 0.0);
+    // Whole-number running sums, exact whatever the order.
+    std::vector<std::int64_t> sum(static_cast<std::size_t>(end) + 2), squares(sum.size());
     for (std::int64_t i = 0; i <= end; ++i) {
         sum[i + 1] = sum[i] + x[i];
-        squares[i + 1] = squares[i] + static_cast<double>(x[i]) * x[i];
+        squares[i + 1] = squares[i] + static_cast<std::int64_t>(x[i]) * x[i];
     }
     const auto variance = [&](std::int64_t a, std::int64_t b) {  // of x[a, b)
         const double k = static_cast<double>(b - a);
-        const double m = (sum[b] - sum[a]) / k;
-        return std::max(0.0, (squares[b] - squares[a]) / k - m * m) + 1.0;
+        const double m = static_cast<double>(sum[b] - sum[a]) / k;
+        return std::max(0.0, static_cast<double>(squares[b] - squares[a]) / k - m * m) + 1.0;
     };
     const auto cost = [&](std::int64_t k) {
         return static_cast<double>(k) * std::log(variance(0, k)) +
@@ -79,8 +80,11 @@ std::int64_t ChangePoint(const std::int16_t* x, std::int64_t end, double period)
         return at;
     };
     const std::int64_t first = kAicEdge, last = end + 1 - kAicEdge;
-    const std::int64_t coarse = std::max<std::int64_t>(1, (last - first) / kAicPoints);
-    const std::int64_t fine = std::max<std::int64_t>(1, std::min(coarse, static_cast<std::int64_t>(period / 16)));
+    // Steps of an eighth of a period, then of a thirty-second: finer than
+    // anything the window or the grade asks of the onset.
+    const std::int64_t coarse =
+        std::max<std::int64_t>({1, static_cast<std::int64_t>(period / 8), (last - first) / kAicPoints});
+    const std::int64_t fine = std::max<std::int64_t>(1, std::min(coarse, static_cast<std::int64_t>(period / 32)));
     const std::int64_t guess = best(first, last, coarse);
     return best(std::max(first, guess - coarse), std::min(last, guess + coarse), fine);
 }
@@ -90,19 +94,27 @@ std::int64_t ChangePoint(const std::int16_t* x, std::int64_t end, double period)
 std::optional<LocatedArrival> LocateArrival(const std::int16_t* x, std::size_t count) {
     if (count < kShortest) return std::nullopt;
     const auto n = static_cast<std::int64_t>(count);
-    double mean = 0.0;
-    for (std::int64_t i = 0; i < n; ++i) mean += x[i];
-    mean /= static_cast<double>(n);
-    std::int64_t strongest = 0;
-    double largest = 0.0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        const double d = std::fabs(x[i] - mean);
-        if (d > largest) {
-            largest = d;
-            strongest = i;
-        }
+    // Loops of whole numbers, which the compiler runs on vectors: 32-bit
+    // sums of at most 2^16 samples cannot overflow.
+    std::int64_t total = 0;
+    for (std::int64_t block = 0; block < n; block += 65536) {
+        std::int32_t part = 0;
+        for (std::int64_t i = block, end = std::min(n, block + 65536); i < end; ++i) part += x[i];
+        total += part;
     }
+    std::int16_t low = x[0], high = x[0];
+    for (std::int64_t i = 0; i < n; ++i) {
+        low = x[i] < low ? x[i] : low;
+        high = x[i] > high ? x[i] : high;
+    }
+    const double mean = static_cast<double>(total) / static_cast<double>(n);
+    const double largest = std::max(high - mean, mean - low);
     if (largest == 0.0) return std::nullopt;
+    // The earliest sample that deviates most from the mean.
+    const auto firstOf = [&](std::int16_t value) { return static_cast<std::int64_t>(std::find(x, x + n, value) - x); };
+    std::int64_t strongest = n;
+    if (high - mean == largest) strongest = firstOf(high);
+    if (mean - low == largest) strongest = std::min(strongest, firstOf(low));
     const std::optional<double> period = PeriodAbout(x, n, strongest, mean, kHysteresis * largest);
     if (!period) return std::nullopt;
     LocatedArrival found;
