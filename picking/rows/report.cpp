@@ -112,7 +112,8 @@ private:
     std::vector<std::size_t> widths_;
 };
 
-RowWriter::RowWriter(ReportFormat format, std::FILE* out, bool picks) : format_(format), out_(out) {
+RowWriter::RowWriter(ReportFormat format, std::FILE* out, bool picks, int sgtDimensions)
+    : format_(format), out_(out), sgtDimensions_(sgtDimensions) {
     if (format_ == ReportFormat::kTable) table_ = std::make_unique<TableStore>();
     if (format_ == ReportFormat::kCsv) Put(CsvHeader(picks));
     if (format_ == ReportFormat::kTravelTime) Put(TravelTimeHeader());
@@ -149,7 +150,11 @@ void RowWriter::Write(const FileRows& rows) {
 }
 
 void RowWriter::Finish() {
-    if (format_ == ReportFormat::kSgt) Put(SgtText(travelTimes_));
+    if (format_ == ReportFormat::kSgt) {
+        const SgtOutput sgt = SgtText(travelTimes_, sgtDimensions_);
+        Put(sgt.text);
+        note_ = sgt.note;
+    }
     if (table_) {
         const std::vector<std::size_t> shown = ShownColumns(table_->layout);
         const std::string failure = table_->Each(

@@ -48,7 +48,8 @@ std::string CsvHeader(bool picks = false);
 // After the first failed write nothing more is written.
 class RowWriter {
 public:
-    RowWriter(ReportFormat format, std::FILE* out, bool picks = false);
+    // sgtDimensions: as SgtText takes it.
+    RowWriter(ReportFormat format, std::FILE* out, bool picks = false, int sgtDimensions = 0);
     ~RowWriter();
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
@@ -57,6 +58,8 @@ public:
     void Finish();
     // The system's reason for the first failed write; empty while none failed.
     const std::string& error() const { return error_; }
+    // Why the sgt file is not as asked, after Finish; empty when it is.
+    const std::string& note() const { return note_; }
 
 private:
     class TableStore;
@@ -66,7 +69,8 @@ private:
     std::FILE* out_;
     std::unique_ptr<TableStore> table_;
     std::vector<TravelTime> travelTimes_;
-    std::string error_;
+    int sgtDimensions_;
+    std::string error_, note_;
 };
 
 }  // namespace calfirst_picking

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 
 #include "picking/csv_cells.h"
@@ -34,7 +35,41 @@ std::string TraceList(const std::vector<std::size_t>& traces) {
 std::string Cell(const std::optional<double>& value) { return value ? ShortestText(*value) : std::string(); }
 
 // -0 is written as 0.
-std::string Coordinate(const std::optional<double>& value) { return ShortestText(value.value_or(0.0) + 0.0); }
+std::string Coordinate(double value) { return ShortestText(value + 0.0); }
+
+// Sensors whose horizontal positions lie on one line, within a centimetre:
+// the distance along that line from its point nearest the origin.
+constexpr double kPlaneTolerance = 0.01;
+
+struct VerticalPlane {
+    double dx = 1.0, dy = 0.0;  // unit direction along the plane
+    double Along(const std::array<double, 3>& p) const { return p[0] * dx + p[1] * dy; }
+};
+
+std::optional<VerticalPlane> PlaneOf(const std::vector<std::array<double, 3>>& positions) {
+    if (positions.empty()) return VerticalPlane{};
+    // The direction from the first sensor to the one farthest from it, pointing towards +x (or +y).
+    const std::array<double, 3>& first = positions.front();
+    double farthest = 0.0;
+    VerticalPlane plane;
+    for (const std::array<double, 3>& p : positions) {
+        const double d = std::hypot(p[0] - first[0], p[1] - first[1]);
+        if (d > farthest) {
+            farthest = d;
+            plane.dx = (p[0] - first[0]) / d;
+            plane.dy = (p[1] - first[1]) / d;
+        }
+    }
+    if (plane.dx < 0.0 || (plane.dx == 0.0 && plane.dy < 0.0)) {
+        plane.dx = -plane.dx;
+        plane.dy = -plane.dy;
+    }
+    for (const std::array<double, 3>& p : positions) {
+        const double across = (p[0] - first[0]) * plane.dy - (p[1] - first[1]) * plane.dx;
+        if (std::fabs(across) > kPlaneTolerance) return std::nullopt;
+    }
+    return plane;
+}
 
 // Grades run from good (0) to poor: below means a larger number.
 bool Below(const TravelTime& time, std::optional<Grade> minGrade) {
@@ -112,7 +147,7 @@ std::string TravelTimeRows(const FileOutcome& file, std::optional<Grade> minGrad
     return out;
 }
 
-std::string SgtText(const std::vector<TravelTime>& times) {
+SgtOutput SgtText(const std::vector<TravelTime>& times, int dimensions) {
     using Key = std::array<double, 3>;
     const auto key = [](const Position& p) { return Key{p.x.value_or(0.0), p.y.value_or(0.0), p.z.value_or(0.0)}; };
     std::map<Key, std::size_t> sensors;
@@ -120,16 +155,26 @@ std::string SgtText(const std::vector<TravelTime>& times) {
         sensors[key(time.geometry.source)] = 0;
         sensors[key(time.geometry.receiver)] = 0;
     }
-    std::string out = std::to_string(sensors.size()) + " # shot/geophone points\n#x y z\n";
+    std::vector<Key> positions;
+    for (const auto& [position, index] : sensors) positions.push_back(position);
+    SgtOutput out;
+    const std::optional<VerticalPlane> plane = PlaneOf(positions);
+    const bool flat = dimensions != 3 && plane.has_value();
+    if (dimensions == 2 && !flat) out.note = "the sensors do not lie in one vertical plane: sgt written in three dimensions";
+    out.text = std::to_string(sensors.size()) + " # shot/geophone points\n" + (flat ? "#x y\n" : "#x y z\n");
     std::size_t number = 0;
     for (auto& [position, index] : sensors) {
         index = ++number;
-        out += Coordinate(position[0]) + ' ' + Coordinate(position[1]) + ' ' + Coordinate(position[2]) + '\n';
+        if (flat) {
+            out.text += Coordinate(plane->Along(position)) + ' ' + Coordinate(-position[2]) + '\n';
+        } else {
+            out.text += Coordinate(position[0]) + ' ' + Coordinate(position[1]) + ' ' + Coordinate(position[2]) + '\n';
+        }
     }
-    out += std::to_string(times.size()) + " # measurements\n#s g t\n";
+    out.text += std::to_string(times.size()) + " # measurements\n#s g t\n";
     for (const TravelTime& time : times) {
-        out += std::to_string(sensors[key(time.geometry.source)]) + ' ' +
-               std::to_string(sensors[key(time.geometry.receiver)]) + ' ' + ShortestText(time.seconds) + '\n';
+        out.text += std::to_string(sensors[key(time.geometry.source)]) + ' ' +
+                    std::to_string(sensors[key(time.geometry.receiver)]) + ' ' + ShortestText(time.seconds) + '\n';
     }
     return out;
 }

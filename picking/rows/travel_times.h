@@ -41,7 +41,15 @@ std::string TravelTimeRows(const FileOutcome& file, std::optional<Grade> minGrad
 // The whole run's travel times in the unified data format: the sensors
 // made unique by position and numbered from 1 in order of x, y and z
 // (unknown coordinates are 0), then one "s g t" row per pick in run order.
-std::string SgtText(const std::vector<TravelTime>& times);
+// In two dimensions, as pyGIMLi's 2-D tomography takes them, where every
+// sensor lies in one vertical plane: x along the plane, y the elevation
+// (negative for depth). dimensions 0 chooses two where they do, else three;
+// 2 where they do not gives three, and *note says why.
+struct SgtOutput {
+    std::string text;
+    std::string note;  // set when the sensors could not be written as asked
+};
+SgtOutput SgtText(const std::vector<TravelTime>& times, int dimensions = 0);
 
 }  // namespace calfirst_picking
 

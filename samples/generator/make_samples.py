@@ -150,10 +150,11 @@ def survey_shot(rng, number, source_depth):
 
 
 def survey_model():
-    """The model's travel times: sensors numbered by position, then s g t."""
+    """The model's travel times: sensors numbered by position, in the boreholes' plane (y the elevation,
+    negative down the holes), then s g t."""
     sensors = [(0.0, d) for d in SURVEY_SOURCE_DEPTHS] + [(SURVEY_SEPARATION, d) for d in SURVEY_RECEIVER_DEPTHS]
-    lines = ["%d # shot/geophone points" % len(sensors), "#x y z"]
-    lines += ["%g 0 %g" % p for p in sensors]
+    lines = ["%d # shot/geophone points" % len(sensors), "#x y"]
+    lines += ["%g %g" % (x, -d) for x, d in sensors]
     rows = []
     for s, source in enumerate(SURVEY_SOURCE_DEPTHS):
         for g, receiver in enumerate(SURVEY_RECEIVER_DEPTHS):

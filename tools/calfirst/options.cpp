@@ -76,6 +76,11 @@ CommandLine::CommandLine()
                     "traveltime, sgt: leave out automatic picks graded below GRADE (good or fair)")
         ->check(CLI::IsMember({"good", "fair"}, CLI::ignore_case))
         ->type_name("GRADE");
+    app_.add_option("--sgt-dimensions", options_.sgtDimensions,
+                    "sgt: sensors as x y in their vertical plane (2, the default where they lie in one; y is the "
+                    "elevation, negative for depth) or as x y z (3)")
+        ->check(CLI::IsMember({2, 3}))
+        ->type_name("N");
     app_.add_option("--picks", options_.picksPath,
                     "Use the checked picks of FILE (from calfirst review): manual onsets, bad traces left out")
         ->type_name("FILE");

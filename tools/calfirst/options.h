@@ -25,6 +25,7 @@ struct Options {
     std::string picksPath;    // --picks: a picks file of calfirst review
     std::string geometryPath; // --geometry: positions of the traces
     std::optional<Grade> minGrade;  // --min-grade: travel times of automatic picks at least this good
+    int sgtDimensions = 0;          // --sgt-dimensions: 2 or 3; 0 for two where the sensors allow
     ReportFormat format = ReportFormat::kTable;
     std::string plotDirectory;   // no per-trace plots when empty
     std::string plotFormat = "png";

@@ -149,7 +149,7 @@ int Run(const Options& given) {
     PlotFailures plots;
     std::optional<ProfileCollector> profile;
     if (!options.profilePath.empty()) profile.emplace(options.profileAxis);
-    RowWriter writer(options.format, out, options.batch.picks != nullptr);
+    RowWriter writer(options.format, out, options.batch.picks != nullptr, options.sgtDimensions);
     ProgressMeter progress(!options.quiet && StandardErrorIsTerminal());
     const std::vector<InputFile> inputs = ExpandInputs(options.inputs);
     std::vector<std::string> stems;
@@ -235,6 +235,7 @@ int Run(const Options& given) {
     progress.Clear();
 
     writer.Finish();
+    if (!writer.note().empty()) Complain(writer.note());
     std::string writeError = writer.error();
     errno = 0;
     if (out != stdout && std::fclose(out) != 0 && writeError.empty()) writeError = SystemReason();

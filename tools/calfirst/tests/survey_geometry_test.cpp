@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "cli_run.h"
@@ -35,11 +36,12 @@ Sgt ParseSgt(const std::string& text) {
     };
     const std::size_t sensors = count("shot/geophone points");
     std::getline(in, line);
-    EXPECT_EQ(line, "#x y z");
+    EXPECT_TRUE(line == "#x y" || line == "#x y z") << line;
+    const int axes = line == "#x y" ? 2 : 3;
     for (std::size_t k = 0; k < sensors && std::getline(in, line); ++k) {
         std::istringstream cells(line);
         std::array<double, 3> p{};
-        cells >> p[0] >> p[1] >> p[2];
+        for (int a = 0; a < axes; ++a) cells >> p[static_cast<std::size_t>(a)];
         sgt.sensors.push_back(p);
     }
     const std::size_t data = count("measurements");
@@ -83,20 +85,29 @@ TEST(SurveyGeometry, JsonLinesRowsCarryTheFilesHeadersAndGeometry) {
     EXPECT_EQ(segy[1]["geometry"]["receiver"], seg2[1]["geometry"]["receiver"]);
 }
 
+// As pyGIMLi's 2-D tomography reads it: x across the two boreholes, y the
+// elevation, negative down them.
 TEST(TravelTimes, SgtOfTheCrossholeSurveyMatchesItsModel) {
     const Outcome run = Calfirst("-q --format sgt " + kSurvey + "/shots");
     ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\n#x y\n"), std::string::npos);
     const Sgt picked = ParseSgt(run.out);
     const Sgt model = ParseSgt(Slurp(kSurvey + "/model.sgt"));
     // Numbered alike: unique positions in order of x, y and z.
     EXPECT_EQ(picked.sensors, model.sensors);
+    std::set<double> boreholes;
+    for (const auto& sensor : picked.sensors) {
+        boreholes.insert(sensor[0]);
+        EXPECT_LT(sensor[1], 0.0);
+    }
+    EXPECT_EQ(boreholes, (std::set<double>{0.0, 15.0}));
     ASSERT_EQ(picked.data.size(), model.data.size());
     const auto times = TimesByPosition(picked);
     for (const auto& [ray, time] : TimesByPosition(model)) {
         ASSERT_EQ(times.count(ray), 1u);
         // Within a few samples of 20 us: the picks here are 2 to 4.5 samples early.
-        EXPECT_NEAR(times.at(ray), time, 5 * 20e-6) << "source z " << ray.first[2] << ", receiver z "
-                                                    << ray.second[2];
+        EXPECT_NEAR(times.at(ray), time, 5 * 20e-6) << "source y " << ray.first[1] << ", receiver y "
+                                                    << ray.second[1];
     }
 }
 
@@ -223,8 +234,26 @@ TEST(Sgt, SensorsAreUniqueByPositionWithUnknownCoordinatesZero) {
     b.geometry.source = {1.0, 0.0, 2.0};  // a's receiver
     b.geometry.receiver = {5.0, std::nullopt, 0.0};  // a's source
     b.seconds = 0.25;
-    EXPECT_EQ(SgtText({a, b}), "2 # shot/geophone points\n#x y z\n1 0 2\n5 0 0\n2 # measurements\n#s g t\n"
-                               "2 1 0.5\n1 2 0.25\n");
+    // In the vertical plane of the two, depth down as negative elevation; or as they are.
+    EXPECT_EQ(SgtText({a, b}).text, "2 # shot/geophone points\n#x y\n1 -2\n5 0\n2 # measurements\n#s g t\n"
+                                    "2 1 0.5\n1 2 0.25\n");
+    EXPECT_EQ(SgtText({a, b}, 3).text, "2 # shot/geophone points\n#x y z\n1 0 2\n5 0 0\n2 # measurements\n#s g t\n"
+                                       "2 1 0.5\n1 2 0.25\n");
+}
+
+TEST(Sgt, SensorsOutOfOneVerticalPlaneAreWrittenInThreeDimensions) {
+    TravelTime a, b;
+    a.geometry.source = {0.0, 0.0, 1.0};
+    a.geometry.receiver = {10.0, 10.0, 1.0};  // along the diagonal: one plane
+    b.geometry.source = {5.0, 5.0, 3.0};
+    b.geometry.receiver = {10.0, 10.0, 7.0};
+    const SgtOutput diagonal = SgtText({a, b});
+    EXPECT_NE(diagonal.text.find("#x y\n0 -1\n7.071067811865475 -3\n"), std::string::npos) << diagonal.text;
+    EXPECT_TRUE(diagonal.note.empty());
+    b.geometry.source = {5.0, 0.0, 3.0};  // off it
+    EXPECT_NE(SgtText({a, b}).text.find("#x y z\n"), std::string::npos);
+    EXPECT_TRUE(SgtText({a, b}).note.empty());
+    EXPECT_NE(SgtText({a, b}, 2).note.find("do not lie in one vertical plane"), std::string::npos);
 }
 
 }  // namespace
