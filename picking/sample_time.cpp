@@ -1,12 +1,19 @@
 #include "picking/sample_time.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace calfirst_picking {
 
 std::optional<double> SampleTime(std::int64_t index, std::optional<double> sampleInterval, double delay) {
     if (!sampleInterval) return std::nullopt;
-    return delay + static_cast<double>(index) * *sampleInterval;
+    const double seconds = delay + static_cast<double>(index) * *sampleInterval;
+    if (!std::isfinite(seconds)) return seconds;
+    char text[32];
+    const std::to_chars_result printed = std::to_chars(text, text + sizeof text, seconds, std::chars_format::general, 15);
+    double tidy = seconds;
+    std::from_chars(text, printed.ptr, tidy);
+    return tidy;
 }
 
 std::optional<double> HalfWaveFrequency(float width, std::optional<double> sampleInterval) {

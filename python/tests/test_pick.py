@@ -28,7 +28,7 @@ def test_accepted_pick_decodes_the_record(wave):
     for s in p.slots:
         assert (s.onset, s.peak) == (r["onset"][s.slot], r["peak"][s.slot])
         assert (float(s.level), float(s.width)) == (r["level"][s.slot], r["width"][s.slot])
-        assert s.onset_time == -0.1 + s.onset * 0.002
+        assert s.onset_time == float(f"{-0.1 + s.onset * 0.002:.15g}")  # to 15 digits, without float noise
         assert s.frequency == 1.0 / (2.0 * float(s.width) * 0.002)
     assert abs(p.onset - 200) <= 3 and p.onset == p.slots[0].onset
     assert p.frequency == pytest.approx(1 / (26 * 0.002), rel=0.15)
