@@ -9,7 +9,7 @@ packages=(cmake g++ make pkg-config libgtest-dev
 # The Python package, its build and its tests.
 packages+=(python3-dev python3-venv python3-setuptools python3-wheel pybind11-dev python3-pybind11
            python3-numpy python3-pandas python3-matplotlib python3-dask python3-distributed
-           python3-pytest python3-hypothesis)
+           python3-pytest python3-hypothesis python3-tqdm)
 # SEG-Y test files are written by segyio's own Python module.
 packages+=(python3-segyio)
 

@@ -59,12 +59,15 @@ std::vector<Column> MakeColumns() {
     std::vector<Column> columns = {
         {"file", CellType::kText, Rows::kAll, false,
          [](const Row& row) { return row.path ? Text(*row.path) : CellValue{}; }},
-        {"trace", CellType::kInt64, Rows::kTraces, false,
+        // Every row has a trace number and says whether it was accepted, so that
+        // these columns read back as whole numbers and booleans: a file that
+        // could not be read is trace 0, not accepted.
+        {"trace", CellType::kInt64, Rows::kAll, false,
          [](const Row& row) { return CellValue(static_cast<std::int64_t>(row.index)); }},
         {"samples", CellType::kInt64, Rows::kPicked, false,
          [](const Row& row) { return CellValue(static_cast<std::int64_t>(row.trace->sampleCount)); }},
-        {"accepted", CellType::kBoolean, Rows::kPicked, false,
-         [](const Row& row) { return CellValue(row.trace->pick.accepted); }},
+        {"accepted", CellType::kBoolean, Rows::kAll, false,
+         [](const Row& row) { return CellValue(row.trace != nullptr && row.trace->error.empty() && row.trace->pick.accepted); }},
         {"period", CellType::kInt32, Rows::kPicked, false, [](const Row& row) { return Optional(row.trace->pick.period); }},
         {"period_source", CellType::kText, Rows::kPicked, false,
          [](const Row& row) { return Text(row.trace->pick.periodSource); }},

@@ -83,7 +83,7 @@ class Candidate:
         return self.verdict == "accepted"
 
 
-@dataclass(frozen=True)
+@dataclass(frozen=True, repr=False)
 class Explanation:
     """The account of one call: what each stage of the analysis found.
 
@@ -135,6 +135,12 @@ class Explanation:
     def host_index(self, frame_index: Any) -> Any:
         """Frame index (or array of them) as the trace's sample index."""
         return np.asarray(frame_index) * self.stride
+
+    def __repr__(self) -> str:
+        # A summary: the curves are thousands of numbers, there to be plotted, not read.
+        verdicts = ", ".join(c.verdict for c in self.candidates)
+        return (f"Explanation(outcome={self.outcome!r}, period={self.period} ({self.period_source}), "
+                f"stride={self.stride}, candidates=[{verdicts}], pick={self.pick!r})")
 
 
 def _candidate(values: dict) -> Candidate:

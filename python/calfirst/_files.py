@@ -185,7 +185,7 @@ def pick_files(paths: Union[PathLike, Iterable[PathLike]], jobs: Optional[int] =
                dt: Optional[float] = None, scale: Optional[float] = None, raw: bool = False,
                samples_per_trace: Optional[int] = None, time_column: Optional[int] = None,
                columns: Optional[Iterable[int]] = None, window: Optional[str] = None,
-               min_snr: Optional[float] = None) -> pd.DataFrame:
+               min_snr: Optional[float] = None, progress: bool = False) -> pd.DataFrame:
     """Read and pick files as ``calfirst --format csv`` does, on ``jobs`` threads (default: all cores).
 
     paths: a file or directory, or an iterable of them; a directory stands
@@ -196,7 +196,9 @@ def pick_files(paths: Union[PathLike, Iterable[PathLike]], jobs: Optional[int] =
     and ``--columns``, as for :func:`read`; window its ``--window``
     ("1000:5000", "2ms:12ms": the stretch of each trace analysed, indices
     and times staying the whole trace's) and min_snr its ``--min-snr`` (dB:
-    picks below it are rejected, with the reason in the row).
+    picks below it are rejected, with the reason in the row). progress:
+    show a progress bar counting the traces picked (tqdm, Debian's
+    python3-tqdm).
 
     Returns the tool's CSV rows as a DataFrame, in input order: one row per
     trace, one row with only ``file`` and ``error`` for a file that could
@@ -205,9 +207,17 @@ def pick_files(paths: Union[PathLike, Iterable[PathLike]], jobs: Optional[int] =
     _require_files()
     options = _read_options(raw, samples_per_trace, time_column, columns)
     options.update(_options(window, min_snr))
-    text = _calfirst.csv_rows(_paths(paths), _threads(jobs), positive_seconds(dt, "dt"), sample_scale(scale),
-                              options)
-    return csv_frame(text)
+    arguments = (_paths(paths), _threads(jobs), positive_seconds(dt, "dt"), sample_scale(scale), options)
+    if not progress:
+        return csv_frame(_calfirst.csv_rows(*arguments))
+    try:
+        from tqdm import tqdm
+    except ImportError:
+        raise ImportError("progress=True needs tqdm (Debian: apt install python3-tqdm; else pip install tqdm)") from None
+    with tqdm(unit=" traces", desc="calfirst") as bar:
+        def advance(done: int) -> None:
+            bar.update(done - bar.n)
+        return csv_frame(_calfirst.csv_rows(*arguments, advance))
 
 
 #: The tool's CSV columns by name, with their pandas dtypes.

@@ -71,8 +71,10 @@ py::list Read(const std::string& path, const py::dict& keywords) {
 }
 
 // calfirst --format csv on these paths, as bytes (paths need not be UTF-8).
+// progress, when not None, is called with the traces done so far about ten
+// times a second and once at the end; what it raises is raised after the run.
 py::bytes CsvRows(const std::vector<std::string>& paths, unsigned jobs, std::optional<double> dt,
-                  std::optional<double> scale, const py::dict& keywords) {
+                  std::optional<double> scale, const py::dict& keywords, const py::object& progress) {
     calfirst_picking::BatchOptions options;
     options.read = ReadOptionsOf(keywords);
     options.pick = PickOptionsOf(keywords);
@@ -80,6 +82,18 @@ py::bytes CsvRows(const std::vector<std::string>& paths, unsigned jobs, std::opt
     options.sampleInterval = dt;
     options.jobs = jobs;
     std::string text;
+    std::size_t traces = 0;
+    std::optional<py::error_already_set> failed;
+    // The hooks must not throw: the batch's threads run on.
+    const auto report = [&] {
+        if (progress.is_none() || failed) return;
+        py::gil_scoped_acquire hold;
+        try {
+            progress(traces);
+        } catch (py::error_already_set& error) {
+            failed = std::move(error);
+        }
+    };
     {
         py::gil_scoped_release release;
         text = calfirst_picking::CsvHeader();
@@ -87,9 +101,15 @@ py::bytes CsvRows(const std::vector<std::string>& paths, unsigned jobs, std::opt
         hooks.file = [](calfirst_picking::FileOutcome& file) {
             return std::any(calfirst_picking::FormatRows(calfirst_picking::ReportFormat::kCsv, file).text);
         };
-        hooks.done = [&](calfirst_picking::FileOutcome&, std::any& rows) { text += std::any_cast<std::string&>(rows); };
+        hooks.done = [&](calfirst_picking::FileOutcome& file, std::any& rows) {
+            text += std::any_cast<std::string&>(rows);
+            traces += file.traces.size();
+        };
+        hooks.tick = report;
         calfirst_picking::RunBatch(calfirst_picking::ExpandInputs(paths), options, hooks);
+        report();
     }
+    if (failed) throw *failed;
     return py::bytes(text);
 }
 
@@ -110,7 +130,8 @@ void AddFileFunctions(py::module_& m) {
     m.def("expand_inputs", &ExpandInputs, py::arg("paths"),
           "expand_inputs(paths) -> list of bytes: the files the tool would read, in its order.");
     m.def("csv_rows", &CsvRows, py::arg("paths"), py::arg("jobs"), py::arg("dt"), py::arg("scale"),
-          py::arg("options"), "csv_rows(paths, jobs, dt, scale, options) -> bytes: calfirst --format csv.");
+          py::arg("options"), py::arg("progress") = py::none(),
+          "csv_rows(paths, jobs, dt, scale, options, progress=None) -> bytes: calfirst --format csv.");
 }
 
 }  // namespace calfirst_python

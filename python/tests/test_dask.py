@@ -2,6 +2,8 @@
 
 import pathlib
 import shutil
+import subprocess
+import sys
 
 import numpy as np
 import pandas as pd
@@ -53,3 +55,20 @@ def test_without_a_client_a_local_cluster_runs_the_call(archive):
     rows = calfirst.dask.pick_files(archive[:40], workers=2, dt=0.001)
     pd.testing.assert_frame_equal(rows, calfirst.pick_files(archive[:40], dt=0.001))
     assert calfirst.dask.pick_files([], workers=1).columns.tolist() == rows.columns.tolist()
+
+
+# A plain script that calls it without the guard is told so at once, before
+# any worker starts; with the guard, it runs.
+@pytest.mark.parametrize("guarded", [False, True])
+def test_a_script_needs_the_main_guard(tmp_path, guarded):
+    call = f"rows = calfirst.dask.pick_files([{str(SAMPLES / 'borehole_traces.csv')!r}], workers=1)\nprint(len(rows))\n"
+    body = "if __name__ == '__main__':\n" + "".join("    " + line + "\n" for line in call.splitlines()) if guarded \
+        else call
+    script = tmp_path / "pick.py"
+    script.write_text("import calfirst.dask\n" + body)
+    run = subprocess.run([sys.executable, str(script)], capture_output=True, text=True, timeout=120)
+    if guarded:
+        assert run.returncode == 0 and run.stdout.strip() == "3", run.stderr
+    else:
+        assert run.returncode == 1
+        assert 'outside if __name__ == "__main__":' in run.stderr and "line 2 of" in run.stderr

@@ -99,3 +99,10 @@ def test_a_rejected_trace_says_why():
     assert "REJECTED" in texts and " ".join(e.summary.split()) in [" ".join(t.split()) for t in texts]
     with pytest.raises(TypeError, match="pair of axes"):
         calfirst.plot(noise, e, ax=axes[0])
+
+
+def test_repr_is_a_summary_not_the_curves():
+    e = calfirst.explain(arrival())
+    text = repr(e)
+    assert len(text) < 300 and text.startswith("Explanation(outcome='reported', period=")
+    assert "candidates=[accepted" in text and "Pick(accepted=True" in text

@@ -87,9 +87,17 @@ def test_failed_files_and_traces_are_error_rows(awkward):
     frame = calfirst.pick_files(paths)
     assert_same_rows(frame, rows)
     assert frame["error"][1] == "text, line 2: 2 columns, expected 3"
-    assert frame["trace"][:2].isna().all() and frame["accepted"][:2].isna().all()
+    # Error rows keep a trace number and say they were not accepted, so that
+    # pandas reads the tool's CSV with these columns as integers and booleans.
+    assert frame["trace"][:2].tolist() == [0, 0] and not frame["accepted"][:2].any()
+    assert not frame["trace"].isna().any() and not frame["accepted"].isna().any()
     cut = frame[frame["file"] == str(awkward["cut"])]
-    assert cut["error"].notna().sum() == 9 and cut["accepted"].isna().sum() == 9
+    assert cut["error"].notna().sum() == 9 and not cut["accepted"][cut["error"].notna()].any()
+    program = os.environ.get("CALFIRST_EXE")
+    if program and os.path.isfile(program):
+        text = subprocess.run([program, "--format", "csv", "-q", *map(str, paths)], capture_output=True).stdout
+        plain = pd.read_csv(io.BytesIO(text))
+        assert plain["trace"].dtype == np.int64 and plain["accepted"].dtype == bool
     assert frame[frame["file"] == str(awkward["uneven"])]["warnings"].str.startswith("uneven-time: ").all()
 
 
@@ -222,3 +230,10 @@ def test_pick_many_of_read_traces_gives_the_tools_rows(name):
     tool = calfirst.pick_files(path, jobs=2).drop(columns="file")
     ours = calfirst.pick_many(calfirst.read(path), threads=2).drop(columns="file")
     pd.testing.assert_frame_equal(ours, tool, check_dtype=False)
+
+
+def test_progress_counts_the_traces(capsys):
+    frame = calfirst.pick_files(SAMPLES, progress=True)
+    shown = capsys.readouterr().err
+    assert shown.replace("\r", "\n").strip().splitlines()[-1].startswith(f"calfirst: {len(frame)} traces [")
+    pd.testing.assert_frame_equal(frame, calfirst.pick_files(SAMPLES))

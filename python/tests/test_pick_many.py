@@ -137,8 +137,8 @@ def test_a_trace_that_cannot_be_picked_is_an_error_row_and_the_others_are_picked
     frame = calfirst.pick_many([good, [], "abc", np.array([0.0, np.nan] * 300), good.astype(np.float64) / 7.0, good])
     assert frame["error"].tolist()[:4] == [None, "samples is empty: the picker needs at least one sample",
                                            "samples must be numbers, got str", "sample 1 is not a finite number"]
-    assert frame["trace"].tolist() == list(range(6)) and frame["accepted"].isna().tolist() == [False, True, True, True,
-                                                                                               False, False]
+    assert frame["trace"].tolist() == list(range(6))
+    assert frame["accepted"].tolist() == [True, False, False, False, True, True]
     assert frame["onset_index_0"][0] == frame["onset_index_0"][5] == calfirst.pick(good).onset
     # Floats are scaled as the tool scales them, and the row says by what.
     assert frame["accepted"][4] and frame["scale"][4] == 32767 / np.abs(good / 7.0).max()

@@ -18,6 +18,7 @@ void ProgressMeter::Begin(const std::string& what, std::size_t total) {
     what_ = what;
     total_ = total;
     done_ = 0;
+    traces_ = 0;
     start_ = std::chrono::steady_clock::now();
 }
 
@@ -25,8 +26,8 @@ void ProgressMeter::Show() {
     if (!enabled_ || total_ == 0 || std::chrono::steady_clock::now() - start_ < kQuietStart) return;
     const std::size_t done = done_.load();
     const int filled = static_cast<int>(kBarWidth * done / total_);
-    std::fprintf(stderr, "\rcalfirst: %s [%.*s%*s] %zu/%zu", what_.c_str(), filled,
-                 "##############################", kBarWidth - filled, "", done, total_);
+    std::fprintf(stderr, "\rcalfirst: %s [%.*s%*s] %zu/%zu, %zu traces", what_.c_str(), filled,
+                 "##############################", kBarWidth - filled, "", done, total_, traces_.load());
     std::fflush(stderr);
     drawn_ = true;
 }

@@ -16,7 +16,11 @@ public:
     explicit ProgressMeter(bool enabled) : enabled_(enabled) {}
 
     void Begin(const std::string& what, std::size_t total);
-    void Advance() { ++done_; }  // from any thread
+    // One more done, with the traces it held; from any thread.
+    void Advance(std::size_t traces = 0) {
+        ++done_;
+        traces_ += traces;
+    }
     void Show();                  // from the thread that called Begin
     void Clear();
 
@@ -25,7 +29,7 @@ private:
     bool drawn_ = false;
     std::string what_;
     std::size_t total_ = 0;
-    std::atomic<std::size_t> done_{0};
+    std::atomic<std::size_t> done_{0}, traces_{0};
     std::chrono::steady_clock::time_point start_;
 };
 

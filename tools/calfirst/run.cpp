@@ -218,7 +218,7 @@ int Run(const Options& given) {
             }
         }
         ++fileIndex;
-        progress.Advance();
+        progress.Advance(file.traces.size());
     };
     const unsigned wanted = std::max(1u, options.batch.jobs);
     hooks.started = [&](unsigned threads) {
