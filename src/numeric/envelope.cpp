@@ -48,7 +48,7 @@ void InterpolateEnvelope(int first, int last, int count, const float* values, co
 }
 
 void CalEnvelopeCurve(const float* p, int first, int last, int period, int* tmpStep, float* upper,
-                      float* lower) {
+                      float* lower, const KernelSet& set) {
     const int binLast = std::min(first + period - 1, last);
     const float binLevel = EdgeLevel(p, first, binLast, first);
     const int endFirst = std::max(last - period + 1, first);
@@ -72,7 +72,7 @@ void CalEnvelopeCurve(const float* p, int first, int last, int period, int* tmpS
     int MaxNum = 0;
     int MinNum = 0;
     FindEnvelopeCandidates(p, first, last, period, *tmpStep, maxValues, maxIndices, &MaxNum,
-                           minValues, minIndices, &MinNum);
+                           minValues, minIndices, &MinNum, set);
     FilterEnvelopeCandidates(p, first, last, period, m, maxValues, maxIndices, &MaxNum, minValues,
                              minIndices, &MinNum);
 

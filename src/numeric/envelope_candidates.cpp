@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "numeric/arithmetic.h"
-#include "numeric/extreme_scan.h"
 #include "numeric/numeric.h"
 
 namespace calfirst {
@@ -15,19 +14,20 @@ constexpr int kTrough = -1;
 bool Exceeds(float a, float b, int kind) { return kind == kPeak ? a > b : a < b; }
 
 // Earliest extreme of [lo, hi]: later samples win only when strictly beyond.
-void WindowExtreme(const float* p, int lo, int hi, int kind, float* value, int* index) {
-    *index = kind == kPeak ? EarliestMaxIndex(p, lo, hi) : EarliestMinIndex(p, lo, hi);
+void WindowExtreme(const ExtremeScans& scans, const float* p, int lo, int hi, int kind,
+                   float* value, int* index) {
+    *index = kind == kPeak ? scans.max(p, lo, hi) : scans.min(p, lo, hi);
     *value = p[*index];
 }
 
-void ScanWindows(const float* p, int first, int last, int hw, int secondCentre, int step, int kind,
-                 float* values, int* indices, int* count) {
-    WindowExtreme(p, first, first + 2 * hw, kind, &values[0], &indices[0]);
+void ScanWindows(const ExtremeScans& scans, const float* p, int first, int last, int hw,
+                 int secondCentre, int step, int kind, float* values, int* indices, int* count) {
+    WindowExtreme(scans, p, first, first + 2 * hw, kind, &values[0], &indices[0]);
     *count = 1;
     for (int c = secondCentre; c <= last - hw; c += step) {
         float value = 0.0f;
         int index = 0;
-        WindowExtreme(p, c - hw, c + hw, kind, &value, &index);
+        WindowExtreme(scans, p, c - hw, c + hw, kind, &value, &index);
         if (index > indices[*count - 1]) {
             values[*count] = value;
             indices[*count] = index;
@@ -95,10 +95,12 @@ void FilterPass(const float* p, int first, int last, int q4, int m, int kind, fl
 
 void FindEnvelopeCandidates(const float* p, int first, int last, int period, int step,
                             float* maxValues, int* maxIndices, int* MaxNum, float* minValues,
-                            int* minIndices, int* MinNum) {
+                            int* minIndices, int* MinNum, const KernelSet& set) {
     const int hw = TruncatedHalf(period);
-    ScanWindows(p, first, last, hw, first + hw + step, step, kPeak, maxValues, maxIndices, MaxNum);
-    ScanWindows(p, first, last, hw, first + hw + 1, step, kTrough, minValues, minIndices, MinNum);
+    ScanWindows(set.scans, p, first, last, hw, first + hw + step, step, kPeak, maxValues,
+                maxIndices, MaxNum);
+    ScanWindows(set.scans, p, first, last, hw, first + hw + 1, step, kTrough, minValues,
+                minIndices, MinNum);
 }
 
 int ClassifyExtremum(const float* p, int lo, int hi, float level, int pos) {

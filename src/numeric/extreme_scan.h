@@ -8,12 +8,12 @@
 
 namespace calfirst {
 
-int EarliestMaxIndex(const float* values, int lo, int hi);
-int EarliestMinIndex(const float* values, int lo, int hi);
-// The same four lanes at a time (SSE2, else one sample at a time), eight at
-// a time (AVX2) and sixteen at a time (AVX-512), the last two where the
-// build has them; EarliestMaxIndex and EarliestMinIndex choose the widest
-// the processor has, once.
+// One sample at a time, four lanes at a time (SSE2, else one sample at a
+// time), eight at a time (AVX2) and sixteen at a time (AVX-512), the last
+// two where the build has them. Each kernel set (kernel_set.h) names its
+// pair.
+int EarliestMaxIndexScalar(const float* values, int lo, int hi);
+int EarliestMinIndexScalar(const float* values, int lo, int hi);
 int EarliestMaxIndexNarrow(const float* values, int lo, int hi);
 int EarliestMinIndexNarrow(const float* values, int lo, int hi);
 int EarliestMaxIndexAvx2(const float* values, int lo, int hi);

@@ -1,10 +1,13 @@
 // Numeric building blocks shared by every stage. All take inclusive index
 // ranges and arrays indexed by absolute sample index; none allocates unless
-// noted.
+// noted. Those that use kernels run on the set given, by default the widest
+// the processor has (kernel_set.h).
 #ifndef CALFIRST_NUMERIC_H
 #define CALFIRST_NUMERIC_H
 
 #include <cstdint>
+
+#include "numeric/kernel_set.h"
 
 namespace calfirst {
 
@@ -38,9 +41,10 @@ inline float IndexSquare(int i) {
 int FitLine(const float* values, int first, int last, ResidualKind kind, float* A, float* B,
             float* S);
 
-void MaxMinValues(const float* values, int first, int last, float* max, float* min);
+void MaxMinValues(const float* values, int first, int last, float* max, float* min,
+                  const KernelSet& set = DefaultKernelSet());
 void MaxMinIndexed(const float* values, int first, int last, float* max, int* maxIndex, float* min,
-                   int* minIndex);
+                   int* minIndex, const KernelSet& set = DefaultKernelSet());
 void MaxLineDeviation(const float* values, int first, int last, float A, float B,
                       float* maxDeviation, int* maxIndex);
 
@@ -65,10 +69,11 @@ void FitSlidingLinesTwice(const float* values, int first, int last, int window1,
 
 // Envelope extraction.
 void CalEnvelopeCurve(const float* p, int first, int last, int period, int* tmpStep, float* upper,
-                      float* lower);
+                      float* lower, const KernelSet& set = DefaultKernelSet());
 void FindEnvelopeCandidates(const float* p, int first, int last, int period, int step,
                             float* maxValues, int* maxIndices, int* MaxNum, float* minValues,
-                            int* minIndices, int* MinNum);
+                            int* minIndices, int* MinNum,
+                            const KernelSet& set = DefaultKernelSet());
 void FilterEnvelopeCandidates(const float* p, int first, int last, int period, int m,
                               float* maxValues, int* maxIndices, int* MaxNum, float* minValues,
                               int* minIndices, int* MinNum);
@@ -79,7 +84,7 @@ void InterpolateEnvelope(int first, int last, int count, const float* values, co
 // Slowly varying trend of [first, last] into dst. tmpStep is clamped and
 // written back.
 void EstimateTrend(const float* src, int first, int last, int period, float factor, int mode,
-                   int* tmpStep, float* dst);
+                   int* tmpStep, float* dst, const KernelSet& set = DefaultKernelSet());
 
 }  // namespace calfirst
 

@@ -10,15 +10,16 @@ namespace {
 
 // Half-wave estimate of the frame after its slow trend is removed; the work
 // arrays live only for this step.
-float HalfWaveEstimate(const float* frame, int first, int last, int c, float trendFactor,
-                       float e) {
+float HalfWaveEstimate(const KernelSet& set, const float* frame, int first, int last, int c,
+                       float trendFactor, float e) {
     // Both arrays are written over [first, last] before they are read.
     const std::size_t size = static_cast<std::size_t>(last) + 1;
     const std::unique_ptr<float[]> work(new float[2 * size]);
     float* twiceDetrended = work.get();
     float* slowTrend = work.get() + size;
     int tmpStep = RoundHalfEven(static_cast<float>(c) / 4.0f);
-    EstimateTrend(frame, first, last, c, trendFactor, kTrendFitEnvelope, &tmpStep, slowTrend);
+    EstimateTrend(frame, first, last, c, trendFactor, kTrendFitEnvelope, &tmpStep, slowTrend,
+                  set);
     for (int i = first; i <= last; ++i) twiceDetrended[i] = frame[i] - slowTrend[i];
     return EstimatePeriodFromHalfWaves(twiceDetrended, first, last, c, e, first, last, 1.0f,
                                        0.3333f, 3, 1.0f);
@@ -27,14 +28,14 @@ float HalfWaveEstimate(const float* frame, int first, int last, int c, float tre
 }  // namespace
 
 void EstimatePeriod(const float* frame, int first, int last, int c, float trendFactor, float e,
-                    PeriodEstimate* estimate) {
-    const float v = HalfWaveEstimate(frame, first, last, c, trendFactor, e);
+                    PeriodEstimate* estimate, const KernelSet& set) {
+    const float v = HalfWaveEstimate(set, frame, first, last, c, trendFactor, e);
     // The failure values -2 and -3 come out negative and call for the
     // spectrum; -1 becomes 0 and is refused by the band.
     const float rounded = v + 0.5f;
     int r = static_cast<int>(rounded);
     const bool spectrumTried = r < 0;
-    if (spectrumTried) r = SpectralPeriod(frame, first, last);
+    if (spectrumTried) r = SpectralPeriod(frame, first, last, set);
     *estimate = PeriodEstimate{v, spectrumTried, r, AcceptPeriod(r, c, e)};
 }
 

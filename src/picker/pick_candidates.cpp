@@ -12,10 +12,10 @@ bool LiesOnOneLine(const float* frame, int first, int last) {
     return true;
 }
 
-float FitErrorRange(const float* fitError, int first, int last) {
+float FitErrorRange(const float* fitError, int first, int last, const KernelSet& set) {
     float S1Max = 0.0f;
     float S1Min = 0.0f;
-    MaxMinValues(fitError, first, last, &S1Max, &S1Min);
+    MaxMinValues(fitError, first, last, &S1Max, &S1Min, set);
     const double maxD = static_cast<double>(S1Max);
     if (maxD < 1e-9) return 1.0f;
     if (maxD * 0.02 > static_cast<double>(S1Min)) return 50.0f;
@@ -26,7 +26,8 @@ void CandidatePicker::PickCandidates(const float* frame, int first, int last, in
                                      int nominalPeriod, int* periodOut, int* countOut,
                                      CandidateSlot* slots) {
     NoObserver none;
-    PickCandidates(frame, first, last, polarity, nominalPeriod, periodOut, countOut, slots, none);
+    PickCandidates(frame, first, last, polarity, nominalPeriod, periodOut, countOut, slots, none,
+                   DefaultKernelSet());
 }
 
 }  // namespace calfirst
