@@ -19,7 +19,8 @@ public:
     // Driver: the period into *periodOut, the number of accepted candidates
     // into *countOut, each candidate into its slot of slots[kMaxCandidates].
     void PickCandidates(const float* frame, int first, int last, int polarity, int nominalPeriod,
-                        int* periodOut, int* countOut, CandidateSlot* slots);
+                        int* periodOut, int* countOut, CandidateSlot* slots,
+                        const KernelSet& set = DefaultKernelSet());
     // The same on a kernel set with an observer of every stage
     // (picker/pick_candidates.h).
     template <class Observer>

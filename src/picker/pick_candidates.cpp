@@ -24,10 +24,10 @@ float FitErrorRange(const float* fitError, int first, int last, const KernelSet&
 
 void CandidatePicker::PickCandidates(const float* frame, int first, int last, int polarity,
                                      int nominalPeriod, int* periodOut, int* countOut,
-                                     CandidateSlot* slots) {
+                                     CandidateSlot* slots, const KernelSet& set) {
     NoObserver none;
     PickCandidates(frame, first, last, polarity, nominalPeriod, periodOut, countOut, slots, none,
-                   DefaultKernelSet());
+                   set);
 }
 
 }  // namespace calfirst
