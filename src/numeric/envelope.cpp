@@ -20,8 +20,9 @@ void DrawSegment(int i0, float y0, int i1, float y1, int kFirst, int kLast, floa
     }
 }
 
-// Value at `at` of the line fitted over [lo, hi]; 0 when the fit is degenerate.
-float EdgeLevel(const float* p, int lo, int hi, int at) {
+}  // namespace
+
+float EnvelopeEdgeLevel(const float* p, int lo, int hi, int at) {
     float A = 0.0f;
     float B = 0.0f;
     FitLine(p, lo, hi, kResidualNone, &A, &B, nullptr);
@@ -29,7 +30,36 @@ float EdgeLevel(const float* p, int lo, int hi, int at) {
     return atB + A;
 }
 
-}  // namespace
+void EnvelopeEdges(int first, int last, int period, int* binLast, int* endFirst) {
+    *binLast = std::min(first + period - 1, last);
+    *endFirst = std::max(last - period + 1, first);
+}
+
+int EnvelopeReach(int period, int* tmpStep) {
+    const double quarter = static_cast<double>(period) / 4.0;
+    if (*tmpStep < 1 || static_cast<double>(*tmpStep) > quarter) {
+        *tmpStep = static_cast<int>(quarter + 0.5);
+    }
+    return static_cast<int>(static_cast<double>(period) * 0.5 + 0.5);
+}
+
+void EnvelopesFromCandidates(const float* p, int first, int last, int period, int m,
+                             float binLevel, float endLevel, float* maxValues, int* maxIndices,
+                             int MaxNum, float* minValues, int* minIndices, int MinNum,
+                             float* upper, float* lower) {
+    FilterEnvelopeCandidates(p, first, last, period, m, maxValues, maxIndices, &MaxNum, minValues,
+                             minIndices, &MinNum);
+
+    const float upperFirst = binLevel > p[first] ? binLevel : p[first];
+    const float upperLast = endLevel > p[last] ? endLevel : p[last];
+    InterpolateEnvelope(first, last, MaxNum, maxValues, maxIndices, upper,
+                        upperFirst, upperLast);
+
+    const float lowerFirst = p[first] > binLevel ? binLevel : p[first];
+    const float lowerLast = p[last] > endLevel ? endLevel : p[last];
+    InterpolateEnvelope(first, last, MinNum, minValues, minIndices, lower,
+                        lowerFirst, lowerLast);
+}
 
 void InterpolateEnvelope(int first, int last, int count, const float* values, const int* indices,
                          float* out, float levelFirst, float levelLast) {
@@ -49,16 +79,12 @@ void InterpolateEnvelope(int first, int last, int count, const float* values, co
 
 void CalEnvelopeCurve(const float* p, int first, int last, int period, int* tmpStep, float* upper,
                       float* lower, const KernelSet& set) {
-    const int binLast = std::min(first + period - 1, last);
-    const float binLevel = EdgeLevel(p, first, binLast, first);
-    const int endFirst = std::max(last - period + 1, first);
-    const float endLevel = EdgeLevel(p, endFirst, last, last);
-
-    const double quarter = static_cast<double>(period) / 4.0;
-    if (*tmpStep < 1 || static_cast<double>(*tmpStep) > quarter) {
-        *tmpStep = static_cast<int>(quarter + 0.5);
-    }
-    const int m = static_cast<int>(static_cast<double>(period) * 0.5 + 0.5);
+    int binLast = 0;
+    int endFirst = 0;
+    EnvelopeEdges(first, last, period, &binLast, &endFirst);
+    const float binLevel = EnvelopeEdgeLevel(p, first, binLast, first);
+    const float endLevel = EnvelopeEdgeLevel(p, endFirst, last, last);
+    const int m = EnvelopeReach(period, tmpStep);
 
     // The candidate lists, in two allocations: the search writes every
     // entry that is read.
@@ -73,18 +99,8 @@ void CalEnvelopeCurve(const float* p, int first, int last, int period, int* tmpS
     int MinNum = 0;
     FindEnvelopeCandidates(p, first, last, period, *tmpStep, maxValues, maxIndices, &MaxNum,
                            minValues, minIndices, &MinNum, set);
-    FilterEnvelopeCandidates(p, first, last, period, m, maxValues, maxIndices, &MaxNum, minValues,
-                             minIndices, &MinNum);
-
-    const float upperFirst = binLevel > p[first] ? binLevel : p[first];
-    const float upperLast = endLevel > p[last] ? endLevel : p[last];
-    InterpolateEnvelope(first, last, MaxNum, maxValues, maxIndices, upper,
-                        upperFirst, upperLast);
-
-    const float lowerFirst = p[first] > binLevel ? binLevel : p[first];
-    const float lowerLast = p[last] > endLevel ? endLevel : p[last];
-    InterpolateEnvelope(first, last, MinNum, minValues, minIndices, lower,
-                        lowerFirst, lowerLast);
+    EnvelopesFromCandidates(p, first, last, period, m, binLevel, endLevel, maxValues, maxIndices,
+                            MaxNum, minValues, minIndices, MinNum, upper, lower);
 }
 
 }  // namespace calfirst

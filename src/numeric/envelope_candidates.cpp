@@ -20,19 +20,18 @@ void WindowExtreme(const ExtremeScans& scans, const float* p, int lo, int hi, in
     *value = p[*index];
 }
 
-void ScanWindows(const ExtremeScans& scans, const float* p, int first, int last, int hw,
-                 int secondCentre, int step, int kind, float* values, int* indices, int* count) {
-    WindowExtreme(scans, p, first, first + 2 * hw, kind, &values[0], &indices[0]);
+// The list holds at most one candidate a window, and one entry more is
+// written than it holds: the capacity of last - first + 1 entries is enough
+// while there are fewer windows than samples.
+void ScanWindows(const ExtremeScans& scans, const float* p, int first, const EnvelopeWindows& w,
+                 int kind, float* values, int* indices, int* count) {
+    WindowExtreme(scans, p, first, first + 2 * w.hw, kind, &values[0], &indices[0]);
     *count = 1;
-    for (int c = secondCentre; c <= last - hw; c += step) {
+    for (int c = w.firstCentre; c <= w.lastCentre; c += w.step) {
         float value = 0.0f;
         int index = 0;
-        WindowExtreme(scans, p, c - hw, c + hw, kind, &value, &index);
-        if (index > indices[*count - 1]) {
-            values[*count] = value;
-            indices[*count] = index;
-            ++*count;
-        }
+        WindowExtreme(scans, p, c - w.hw, c + w.hw, kind, &value, &index);
+        KeepLaterExtreme(value, index, values, indices, count);
     }
 }
 
@@ -96,11 +95,18 @@ void FilterPass(const float* p, int first, int last, int q4, int m, int kind, fl
 void FindEnvelopeCandidates(const float* p, int first, int last, int period, int step,
                             float* maxValues, int* maxIndices, int* MaxNum, float* minValues,
                             int* minIndices, int* MinNum, const KernelSet& set) {
+    EnvelopeWindows maxima{};
+    EnvelopeWindows minima{};
+    EnvelopeCandidateWindows(first, last, period, step, &maxima, &minima);
+    ScanWindows(set.scans, p, first, maxima, kPeak, maxValues, maxIndices, MaxNum);
+    ScanWindows(set.scans, p, first, minima, kTrough, minValues, minIndices, MinNum);
+}
+
+void EnvelopeCandidateWindows(int first, int last, int period, int step, EnvelopeWindows* maxima,
+                              EnvelopeWindows* minima) {
     const int hw = TruncatedHalf(period);
-    ScanWindows(set.scans, p, first, last, hw, first + hw + step, step, kPeak, maxValues,
-                maxIndices, MaxNum);
-    ScanWindows(set.scans, p, first, last, hw, first + hw + 1, step, kTrough, minValues,
-                minIndices, MinNum);
+    *maxima = EnvelopeWindows{hw, first + hw + step, step, last - hw};
+    *minima = EnvelopeWindows{hw, first + hw + 1, step, last - hw};
 }
 
 int ClassifyExtremum(const float* p, int lo, int hi, float level, int pos) {

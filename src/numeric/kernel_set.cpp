@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lanes/lane_kernels.h"
 #include "numeric/extreme_scan.h"
 
 namespace calfirst {
@@ -38,12 +39,12 @@ const KernelSet kSets[] = {
     {"avx2", "avx2", HasAvx2, {SolveWindowsAvx2, WindowResidualsAvx2, true},
      {EarliestMaxIndexAvx2, EarliestMinIndexAvx2}, nullptr},
     {"avx2-fma", "avx2 fma", HasAvx2Fma, {SolveWindowsAvx2, WindowResidualsAvx2Fma, true},
-     {EarliestMaxIndexAvx2, EarliestMinIndexAvx2}, nullptr},
+     {EarliestMaxIndexAvx2, EarliestMinIndexAvx2}, &kAvx2FmaLaneKernels},
 #endif
 #if defined(CALFIRST_HAVE_AVX512)
     {"avx512", "avx512f avx2 fma", HasAvx512,
      {SolveWindowsAvx512, WindowResidualsAvx512, true},
-     {EarliestMaxIndexAvx512, EarliestMinIndexAvx512}, nullptr},
+     {EarliestMaxIndexAvx512, EarliestMinIndexAvx512}, &kAvx512LaneKernels},
 #endif
 #if defined(CALFIRST_HAVE_NEON)
     {"neon", "neon", Always, {SolveWindowsNeon, WindowResidualsNeon, true}, kScalarScans,

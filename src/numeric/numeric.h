@@ -67,7 +67,8 @@ int FitSlidingLinesNoResidual(const float* values, int first, int last, int wind
 void FitSlidingLinesTwice(const float* values, int first, int last, int window1, int window2,
                           float* dst);
 
-// Envelope extraction.
+// Envelope extraction. CalEnvelopeCurve is made of the pieces after it,
+// which the block analysis also calls.
 void CalEnvelopeCurve(const float* p, int first, int last, int period, int* tmpStep, float* upper,
                       float* lower, const KernelSet& set = DefaultKernelSet());
 void FindEnvelopeCandidates(const float* p, int first, int last, int period, int step,
@@ -81,6 +82,48 @@ int ClassifyExtremum(const float* p, int lo, int hi, float level, int pos);
 void InterpolateEnvelope(int first, int last, int count, const float* values, const int* indices,
                          float* out, float levelFirst, float levelLast);
 
+// The candidate windows of one kind: the first at [first, first + 2 * hw],
+// then one centred on each of firstCentre, firstCentre + step, ... up to
+// lastCentre.
+struct EnvelopeWindows {
+    int hw;
+    int firstCentre;
+    int step;
+    int lastCentre;
+    int Count() const {
+        return 1 + (lastCentre >= firstCentre ? (lastCentre - firstCentre) / step + 1 : 0);
+    }
+};
+// The windows FindEnvelopeCandidates scans for maxima and for minima.
+void EnvelopeCandidateWindows(int first, int last, int period, int step, EnvelopeWindows* maxima,
+                              EnvelopeWindows* minima);
+// Puts the extreme of the next window into a candidate list of count
+// entries when it lies after the list's last candidate.
+inline void KeepLaterExtreme(float value, int index, float* values, int* indices, int* count) {
+    // Written in any case: the next entry is free, and the count says
+    // whether it holds a candidate.
+    values[*count] = value;
+    indices[*count] = index;
+    *count += index > indices[*count - 1] ? 1 : 0;
+}
+// CalEnvelopeCurve's window step (clamped and written back) and its filter
+// reach m.
+int EnvelopeReach(int period, int* tmpStep);
+// The stretches whose fitted lines give the envelopes' levels at the
+// range's two ends: [first, *binLast] and [*endFirst, last].
+void EnvelopeEdges(int first, int last, int period, int* binLast, int* endFirst);
+// The line fitted over [lo, hi] at index at; 0 when the fit is degenerate.
+float EnvelopeEdgeLevel(const float* p, int lo, int hi, int at);
+// The upper and lower envelopes from the candidate lists of the windows
+// and the edge levels: the lists are filtered, then interpolated.
+void EnvelopesFromCandidates(const float* p, int first, int last, int period, int m,
+                             float binLevel, float endLevel, float* maxValues, int* maxIndices,
+                             int MaxNum, float* minValues, int* minIndices, int MinNum,
+                             float* upper, float* lower);
+
+// The first window of EstimateTrend, and its clamp of tmpStep.
+int TrendWindow(int period, float factor);
+void ClampTrendStep(int period, int* tmpStep);
 // Slowly varying trend of [first, last] into dst. tmpStep is clamped and
 // written back.
 void EstimateTrend(const float* src, int first, int last, int period, float factor, int mode,

@@ -69,6 +69,12 @@ struct Avx2Isa {
     }
     static Mask IsNaN(Vec x) { return _mm256_cmp_ps(x, x, _CMP_UNORD_Q); }
     static Mask Either(Mask x, Mask y) { return _mm256_or_ps(x, y); }
+
+    // For the lane kernels.
+    static Vec Select(Mask m, Vec x, Vec y) { return _mm256_blendv_ps(y, x, m); }
+    static Mask Differ(Mask x, Mask y) { return _mm256_xor_ps(x, y); }
+    static Dbl SetD(double x) { return _mm256_set1_pd(x); }
+    static Dbl SubD(Dbl x, Dbl y) { return _mm256_sub_pd(x, y); }
 };
 
 }  // namespace CALFIRST_KERNEL_NAMESPACE

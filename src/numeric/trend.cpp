@@ -8,17 +8,24 @@
 
 namespace calfirst {
 
-void EstimateTrend(const float* src, int first, int last, int period, float factor, int mode,
-                   int* tmpStep, float* dst, const KernelSet& set) {
+int TrendWindow(int period, float factor) {
+    const float window1Real = static_cast<float>(period) * factor;
+    return static_cast<int>(window1Real);
+}
+
+void ClampTrendStep(int period, int* tmpStep) {
     if (*tmpStep < 1) {
         *tmpStep = 1;
     } else {
         const float quarter = static_cast<float>(period) / 4.0f;
         if (static_cast<float>(*tmpStep) > quarter) *tmpStep = RoundHalfEven(quarter);
     }
+}
 
-    const float window1Real = static_cast<float>(period) * factor;
-    const int window1 = static_cast<int>(window1Real);
+void EstimateTrend(const float* src, int first, int last, int period, float factor, int mode,
+                   int* tmpStep, float* dst, const KernelSet& set) {
+    ClampTrendStep(period, tmpStep);
+    const int window1 = TrendWindow(period, factor);
     if (mode == kTrendFitTwice) {
         FitSlidingLinesTwiceWith(set, src, first, last, window1, period, dst);
         return;

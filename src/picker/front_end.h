@@ -14,6 +14,28 @@ struct PeriodEstimate {
     int tmpST;            // the period the rest of the run uses: r, or c outside the band
 };
 
+// The constants of EstimatePeriodFromHalfWaves as the period stage gives
+// them.
+struct HalfWaveParameters {
+    int c;
+    float e;
+    int wFirst;
+    int wLast;
+    float wIn;
+    float amplitudeFraction;
+    int n;
+    float wNb;
+};
+HalfWaveParameters PeriodStageHalfWaves(int first, int last, int c, float e);
+// The window step of the period stage's slow trend for nominal period c.
+int SlowTrendStep(int c);
+// Whether the half-wave estimate v failed so that the spectrum is asked.
+bool CallsForSpectrum(float v);
+// The period from the half-wave estimate v: the band's judgement of v, or
+// of the spectrum's period where v failed.
+PeriodEstimate JudgePeriod(float v, const float* frame, int first, int last, int c, float e,
+                           const KernelSet& set = DefaultKernelSet());
+
 // The accepted period of the frame, always written.
 void EstimatePeriod(const float* frame, int first, int last, int c, float trendFactor, float e,
                     PeriodEstimate* estimate, const KernelSet& set = DefaultKernelSet());
@@ -39,6 +61,8 @@ void WindowedRatio(const float* values, int first, int last, int seg, float* out
 // The indices [*lo, *hi] where WindowedRatio computes the ratio itself; it
 // copies the end values outwards from there.
 void WindowedRatioInterior(int first, int last, int seg, int* lo, int* hi);
+// The fit-error range (FitErrorRange) from the extremes of the fit errors.
+float FitErrorRangeOf(float S1Max, float S1Min);
 // The segment of the fit-error curves for a period.
 int ErrorRatioSegment(int period, float segmentFactor);
 

@@ -21,6 +21,42 @@ bool LiesOnOneLine(const float* frame, int first, int last);
 float FitErrorRange(const float* fitError, int first, int last,
                     const KernelSet& set = DefaultKernelSet());
 
+// The driver's stages after the fit-error curves: the search, then the
+// validation and, for the accepted, the refinement of each candidate into
+// its slot; the number of accepted candidates into *countOut.
+template <class Observer>
+void SearchAndValidate(const float* frame, int first, int last, int polarity, int tmpST,
+                       const LineFits& fits, float errorRange, const float* errorRatio,
+                       const float* errorRatioStep, int* countOut, CandidateSlot* slots,
+                       Observer& observer, const KernelSet& set) {
+    int tmpTINum = 0;
+    int TI_S1R[kMaxCandidates] = {};
+    int TI_Dif[kMaxCandidates] = {};
+    // Rounding noise in the fit errors of a straight line would look like
+    // arrivals; such a frame has none.
+    const bool searched = !LiesOnOneLine(frame, first, last);
+    if (searched) {
+        FindCandidates(errorRatio, errorRatioStep, first, last, tmpST, kCandidateWindowFactor,
+                       &tmpTINum, TI_S1R, TI_Dif, set);
+    }
+    observer.Candidates(searched, tmpTINum, TI_S1R, TI_Dif);
+
+    *countOut = 0;
+    for (int p = 0; p < tmpTINum; ++p) {
+        CandidateSlot& slot = slots[p];
+        ValidationWork validation;
+        const bool passed =
+            ValidateCandidate(frame, first, last, tmpST, polarity, fits, errorRange,
+                              errorRatio[TI_S1R[p]], &TI_Dif[p], &slot, &validation);
+        observer.Validated(p, validation, slot);
+        if (passed && slot.candidateValid == 1) {
+            RefineCandidate(frame, first, last, tmpST, &slot);
+            *countOut += 1;
+            observer.Refined(p, slot);
+        }
+    }
+}
+
 template <class Observer>
 void CandidatePicker::PickCandidates(const float* frame, int first, int last, int polarity,
                                      int nominalPeriod, int* periodOut, int* countOut,
@@ -63,33 +99,9 @@ void CandidatePicker::PickCandidates(const float* frame, int first, int last, in
     errorRange = FitErrorRange(fitError, first, last, set);
     observer.Fits(fitIntercept, fitSlope, fitError, size);
 
-    int tmpTINum = 0;
-    int TI_S1R[kMaxCandidates] = {};
-    int TI_Dif[kMaxCandidates] = {};
-    // Rounding noise in the fit errors of a straight line would look like
-    // arrivals; such a frame has none.
-    const bool searched = !LiesOnOneLine(frame, first, last);
-    if (searched) {
-        FindCandidates(errorRatio, errorRatioStep, first, last, tmpST, kCandidateWindowFactor,
-                       &tmpTINum, TI_S1R, TI_Dif, set);
-    }
-    observer.Candidates(searched, tmpTINum, TI_S1R, TI_Dif);
-
-    *countOut = 0;
     const LineFits fits{fitIntercept, fitSlope, fitError};
-    for (int p = 0; p < tmpTINum; ++p) {
-        CandidateSlot& slot = slots[p];
-        ValidationWork validation;
-        const bool passed =
-            ValidateCandidate(frame, first, last, tmpST, polarity, fits, errorRange,
-                              errorRatio[TI_S1R[p]], &TI_Dif[p], &slot, &validation);
-        observer.Validated(p, validation, slot);
-        if (passed && slot.candidateValid == 1) {
-            RefineCandidate(frame, first, last, tmpST, &slot);
-            *countOut += 1;
-            observer.Refined(p, slot);
-        }
-    }
+    SearchAndValidate(frame, first, last, polarity, tmpST, fits, errorRange, errorRatio,
+                      errorRatioStep, countOut, slots, observer, set);
 }
 
 }  // namespace calfirst
