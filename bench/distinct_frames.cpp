@@ -1,9 +1,12 @@
 #include "distinct_frames.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
+#include "batch/trace_batch.h"
 #include "bench_waveforms.h"
 #include "entry/entry.h"
 #include "numeric/arithmetic.h"
@@ -21,6 +24,34 @@ bool BaselineCalFirst(const std::int16_t* samples, std::int32_t count, CalFirstR
 namespace {
 
 using namespace calfirst;
+
+// Why frames cannot be timed: a record of the analysis of many traces at
+// once, on some available kernel set, that differs from ZUXCalFirst's.
+std::string CheckBatch(const std::vector<DistinctFrame>& frames) {
+    std::vector<TraceSamples> traces;
+    for (const DistinctFrame& f : frames) {
+        traces.push_back({f.samples.data(), static_cast<std::int32_t>(f.samples.size())});
+    }
+    std::vector<CalFirstResult> records(traces.size());
+    const std::unique_ptr<bool[]> returned(new bool[traces.size()]);
+    for (const KernelSet& set : KernelSets()) {
+        if (!IsAvailable(set)) continue;
+        TraceBatch batch(set);
+        const int n = static_cast<int>(traces.size());
+        for (int t = 0; t < n; t += 48) {
+            batch.Analyse(&traces[t], std::min(48, n - t), &records[t], &returned[t]);
+        }
+        for (int t = 0; t < n; ++t) {
+            CalFirstResult expected{};
+            if (ZUXCalFirst(traces[t].samples, traces[t].sampleCount, &expected) != returned[t] ||
+                std::memcmp(&records[t], &expected, sizeof expected) != 0) {
+                return "frame " + std::to_string(t) + ": the batch's record on " + set.name +
+                       " differs from ZUXCalFirst's";
+            }
+        }
+    }
+    return {};
+}
 
 // Why a frame cannot be timed: a record of the baseline build that differs
 // from this build's.
@@ -45,6 +76,10 @@ void Check(FrameSet* set) {
     for (std::size_t t = 0; t < set->frames.size() && set->error.empty(); ++t) {
         const std::string why = CheckRecords(set->frames[t]);
         if (!why.empty()) set->error = set->name + " frame " + std::to_string(t) + ": " + why;
+    }
+    if (set->error.empty()) {
+        const std::string why = CheckBatch(set->frames);
+        if (!why.empty()) set->error = set->name + " " + why;
     }
 }
 

@@ -50,6 +50,7 @@ TraceBatch::TraceBatch(const KernelSet& set)
         v->resize(Size(lanes_));
     work_.resize(Size(lanes_, 4 * kRows));
     windows_.resize(Size(lanes_, 4 * kRows));
+    laneCurves_.resize(Size(lanes_));
     upper_.resize(kRows);
     lower_.resize(kRows);
     candidateValues_.resize(2 * kRows);
@@ -134,10 +135,11 @@ void TraceBatch::AnalyseChunk(const TraceSamples* traces, int first, int count,
 void TraceBatch::LoadFrames(const int* members, int n, float* block) {
     // Lanes beyond the members repeat the last one; their results are not
     // read.
+    const float* ins[kMaxLanes];
     for (int l = 0; l < lanes_; ++l) {
-        const float* frame = &frames_[static_cast<std::size_t>(members[std::min(l, n - 1)]) * kRows];
-        for (int i = kFirst; i <= kLast; ++i) block[i * lanes_ + l] = frame[i];
+        ins[l] = &frames_[static_cast<std::size_t>(members[std::min(l, n - 1)]) * kRows];
     }
+    kernels_->toBlock(ins, block);
 }
 
 void TraceBatch::FrontOfBlock(const int* members, int n) {
@@ -177,6 +179,11 @@ void TraceBatch::FrontOfBlock(const int* members, int n) {
 
     float* listValues[2] = {candidateValues_.data(), candidateValues_.data() + kRows};
     int* listIndices[2] = {candidateIndices_.data(), candidateIndices_.data() + kRows};
+    // Each lane's smooth curve, and then its slow trend, in an array of its
+    // own; the lanes beyond n are not read.
+    float* lanes[kMaxLanes];
+    for (int l = 0; l < L; ++l) lanes[l] = &laneCurves_[static_cast<std::size_t>(l) * kRows];
+    kernels_->fromBlock(smooth_.data(), lanes);
     for (int l = 0; l < n; ++l) {
         int counts[2] = {0, 0};
         const float* values[2] = {maxValues, minValues};
@@ -195,16 +202,16 @@ void TraceBatch::FrontOfBlock(const int* members, int n) {
         // An envelope the builder leaves unwritten reads as 0.
         std::fill(upper_.begin(), upper_.end(), 0.0f);
         std::fill(lower_.begin(), lower_.end(), 0.0f);
-        TakeLane(smooth_.data(), L, l, lane_.data());
-        EnvelopesFromCandidates(lane_.data(), kFirst, kLast, c, m, binLevels[l], endLevels[l],
+        EnvelopesFromCandidates(lanes[l], kFirst, kLast, c, m, binLevels[l], endLevels[l],
                                 listValues[0], listIndices[0], counts[0], listValues[1],
                                 listIndices[1], counts[1], upper_.data(), lower_.data());
         for (int i = kFirst; i <= kLast; ++i) {
             const float sum = upper_[i] + lower_[i];
-            const float slow = sum / 2.0f;
-            twice_[i * L + l] = detrended_[i * L + l] - slow;
+            lanes[l][i] = sum / 2.0f;
         }
     }
+    kernels_->toBlock(lanes, twice_.data());
+    for (std::size_t i = 0; i < size; ++i) twice_[i] = detrended_[i] - twice_[i];
 
     float estimates[kMaxLanes];
     kernels_->halfWaveEstimates(twice_.data(),
@@ -257,17 +264,20 @@ void TraceBatch::CurvesOfBlock(const int* members, int n, int period,
     } catch (...) {
         return;
     }
-    for (int l = 0; l < n; ++l) {
-        AnalysisContext& ctx = contexts_[l];
+    // Lanes beyond n go to the free lanes' arrays, and are not read.
+    float* outs[5][kMaxLanes];
+    for (int l = 0; l < L; ++l) {
         float* fits = &fits_[static_cast<std::size_t>(l) * 3 * kRows];
-        TakeLane(curve_.data(), L, l, ctx.picker.errorRatio);
-        TakeLane(detrended_.data(), L, l, ctx.picker.errorRatioStep);
-        TakeLane(A_.data(), L, l, fits);
-        TakeLane(B_.data(), L, l, fits + kRows);
-        TakeLane(S_.data(), L, l, fits + 2 * kRows);
-        ctx.picker.errorRange = ranges[l];
-        Finish(members[l], l, records, returned);
+        outs[0][l] = contexts_[l].picker.errorRatio;
+        outs[1][l] = contexts_[l].picker.errorRatioStep;
+        outs[2][l] = fits;
+        outs[3][l] = fits + kRows;
+        outs[4][l] = fits + 2 * kRows;
+        contexts_[l].picker.errorRange = ranges[l];
     }
+    const float* blocks[5] = {curve_.data(), detrended_.data(), A_.data(), B_.data(), S_.data()};
+    for (int a = 0; a < 5; ++a) kernels_->fromBlock(blocks[a], outs[a]);
+    for (int l = 0; l < n; ++l) Finish(members[l], l, records, returned);
 }
 
 void TraceBatch::CurvesOfTrace(int member, CalFirstResult* records, bool* returned) {

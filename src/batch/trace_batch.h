@@ -95,6 +95,7 @@ private:
 
     // One trace at a time.
     std::vector<float> lane_;
+    std::vector<float> laneCurves_;  // kFrameLength a lane
     std::vector<float> upper_;
     std::vector<float> lower_;
     std::vector<float> candidateValues_;

@@ -13,6 +13,16 @@
 namespace calfirst {
 namespace CALFIRST_KERNEL_NAMESPACE {
 
+// Every frame index as a float, so that a lane-wide index is one broadcast
+// load rather than a conversion.
+struct FrameIndices {
+    float at[kFrameLength];
+    constexpr FrameIndices() : at() {
+        for (int i = 0; i < kFrameLength; ++i) at[i] = static_cast<float>(i);
+    }
+};
+constexpr FrameIndices kFrameIndices{};
+
 template <class Isa>
 struct Lanes {
     using Vec = typename Isa::Vec;
@@ -23,7 +33,7 @@ struct Lanes {
 
     static Vec At(const float* x, int i) { return Isa::Load(x + i * L); }
     static void Put(float* x, int i, Vec v) { Isa::Store(x + i * L, v); }
-    static Vec Index(int i) { return Isa::Set(static_cast<float>(i)); }
+    static Vec Index(int i) { return Isa::Set(kFrameIndices.at[i]); }
 
     // The running window sums of x and of j * x[j] of every index k, each
     // step rounded as the scalar fit takes it: visit(k, SY, SIY) for the
@@ -80,55 +90,64 @@ struct Lanes {
         });
     }
 
-    // Residuals of G windows from k0 on, each over its own range of the
-    // frame, the sums as the sliding fit's kernels take them (Isa::Sum);
-    // lanes whose sums the kernel is unsure of are redone by the scalar
-    // code on that trace alone.
+    // The residual sum of one window after another over its samples, as
+    // the sliding fit's kernels take it (Isa::Sum): G centred windows from
+    // k0 on, which all have 2h + 1 samples, side by side so that their
+    // chains overlap; lanes whose sums the kernel is unsure of are redone by
+    // the scalar code on that trace alone.
     template <int G>
-    static void Residuals(const float* x, const float* A, const float* B, int h, int k0, int count,
-                          float* S) {
+    static void CentredResiduals(const float* x, const float* A, const float* B, int h, int k0,
+                                 float* S) {
         using Sum = typename Isa::Sum;
-        int lo[G];
-        int len[G];
         Vec a[G];
         Vec b[G];
-        Vec j[G];
         Sum acc[G];
-        int longest = 0;
-        for (int g = 0; g < count; ++g) {
-            const int k = k0 + g;
-            lo[g] = k - h < kFirst ? kFirst : k - h;
-            len[g] = (k + h > kLast ? kLast : k + h) - lo[g] + 1;
-            if (len[g] > longest) longest = len[g];
-            a[g] = At(A, k);
-            b[g] = At(B, k);
-            j[g] = Index(lo[g]);
+        for (int g = 0; g < G; ++g) {
+            a[g] = At(A, k0 + g);
+            b[g] = At(B, k0 + g);
         }
-        const Vec one = Isa::Set(1.0f);
+        const float* p = x + (k0 - h) * L;
+        const float* j = kFrameIndices.at + (k0 - h);
+        const int n = 2 * h + 1;
         auto residual = [&](int g, int t) {
-            const Vec r = Isa::Sub(Isa::Sub(At(x, lo[g] + t), a[g]), Isa::Mul(j[g], b[g]));
-            j[g] = Isa::Add(j[g], one);
-            return r;
+            const Vec v = Isa::Load(p + (t + g) * L);
+            return Isa::Sub(Isa::Sub(v, a[g]), Isa::Mul(Isa::Set(j[t + g]), b[g]));
         };
-        for (int g = 0; g < count; ++g) acc[g].Start(residual(g, 0));
+        for (int g = 0; g < G; ++g) acc[g].Start(residual(g, 0));
         int t = 1;
-        for (; t < longest && t < Sum::kCheckedSteps; ++t) {
-            for (int g = 0; g < count; ++g) {
-                if (t < len[g]) acc[g].AddChecked(residual(g, t));
-            }
+        for (; t < n && t < Sum::kCheckedSteps; ++t) {
+            for (int g = 0; g < G; ++g) acc[g].AddChecked(residual(g, t));
         }
-        for (int g = 0; g < count; ++g) acc[g].EndChecks();
-        for (; t < longest; ++t) {
-            for (int g = 0; g < count; ++g) {
-                if (t < len[g]) acc[g].Add(residual(g, t));
-            }
+        for (int g = 0; g < G; ++g) acc[g].EndChecks();
+        for (; t < n; ++t) {
+            for (int g = 0; g < G; ++g) acc[g].Add(residual(g, t));
         }
-        for (int g = 0; g < count; ++g) {
+        const Vec count = Isa::Set(static_cast<float>(n));
+        for (int g = 0; g < G; ++g) {
             const int k = k0 + g;
-            Put(S, k, acc[g].RootMean(Isa::Set(static_cast<float>(len[g]))));
+            Put(S, k, acc[g].RootMean(count));
             const int unsure = acc[g].Unsure();
-            if (unsure != 0) Redo(x, A, B, lo[g], lo[g] + len[g] - 1, k, unsure, S);
+            if (unsure != 0) Redo(x, A, B, k - h, k + h, k, unsure, S);
         }
+    }
+
+    // The same for one window k anywhere in the frame.
+    static void Residual(const float* x, const float* A, const float* B, int h, int k, float* S) {
+        using Sum = typename Isa::Sum;
+        const int lo = k - h < kFirst ? kFirst : k - h;
+        const int hi = k + h > kLast ? kLast : k + h;
+        const Vec a = At(A, k);
+        const Vec b = At(B, k);
+        Sum acc;
+        auto residual = [&](int i) { return Isa::Sub(Isa::Sub(At(x, i), a), Isa::Mul(Index(i), b)); };
+        acc.Start(residual(lo));
+        int i = lo + 1;
+        for (; i <= hi && i - lo < Sum::kCheckedSteps; ++i) acc.AddChecked(residual(i));
+        acc.EndChecks();
+        for (; i <= hi; ++i) acc.Add(residual(i));
+        Put(S, k, acc.RootMean(Isa::Set(static_cast<float>(hi - lo + 1))));
+        const int unsure = acc.Unsure();
+        if (unsure != 0) Redo(x, A, B, lo, hi, k, unsure, S);
     }
 
     static void Redo(const float* x, const float* A, const float* B, int lo, int hi, int k,
@@ -150,12 +169,19 @@ struct Lanes {
             Put(A, k, a);
             Put(B, k, b);
         });
-        // Windows in flight hide the latency of each sum's chain.
-        constexpr int kInFlight = 4;
-        for (int k = kFirst; k <= kLast; k += kInFlight) {
-            const int count = kLast - k + 1 < kInFlight ? kLast - k + 1 : kInFlight;
-            Residuals<kInFlight>(x, A, B, g.h, k, count, S);
+        // Centred windows a group at a time, their chains side by side; the
+        // last group is moved back to end at the last centred window, and the
+        // windows it repeats come out the same.
+        constexpr int kInFlight = Isa::kGroups;
+        const int h = g.h;
+        const int centredLast = kLast - h;
+        const int groupsLast = centredLast - (kFirst + h) + 1 >= kInFlight ? centredLast : kFirst + h - 1;
+        for (int k = kFirst; k < kFirst + h; ++k) Residual(x, A, B, h, k, S);
+        for (int k = kFirst + h; k <= groupsLast; k += kInFlight) {
+            const int k0 = k + kInFlight - 1 <= centredLast ? k : centredLast - kInFlight + 1;
+            CentredResiduals<kInFlight>(x, A, B, h, k0, S);
         }
+        for (int k = groupsLast + 1; k <= kLast; ++k) Residual(x, A, B, h, k, S);
         for (int k = kFirst; k <= kLast; ++k) {
             if (!g.solvable[k]) Put(S, k, Isa::Set(0.0f));
         }
@@ -378,11 +404,33 @@ struct Lanes {
             Put(ratioStep, i, Isa::Sub(At(ratio, i), At(ratio, i - 1)));
         }
     }
+
+    // Square tiles of rows and lanes, transposed in registers.
+    static void ToBlock(const float* const* rows, float* block) {
+        for (int i0 = kFirst; i0 <= kLast; i0 += L) {
+            Vec r[L];
+            for (int l = 0; l < L; ++l) r[l] = Isa::Load(rows[l] + i0);
+            Isa::Transpose(r);
+            for (int j = 0; j < L; ++j) Put(block, i0 + j, r[j]);
+        }
+    }
+
+    static void FromBlock(const float* block, float* const* rows) {
+        for (int i0 = kFirst; i0 <= kLast; i0 += L) {
+            Vec r[L];
+            for (int j = 0; j < L; ++j) r[j] = At(block, i0 + j);
+            Isa::Transpose(r);
+            for (int l = 0; l < L; ++l) Isa::Store(rows[l] + i0, r[l]);
+        }
+    }
 };
 
 template <class Isa>
 constexpr LaneKernels MakeLaneKernels() {
+    static_assert(kFrameLength % Isa::kLanes == 0, "the frame is whole tiles of rows and lanes");
     return LaneKernels{Isa::kLanes,
+                       Lanes<Isa>::ToBlock,
+                       Lanes<Isa>::FromBlock,
                        Lanes<Isa>::OwnLines,
                        Lanes<Isa>::FitWithResiduals,
                        Lanes<Isa>::WindowExtremes,

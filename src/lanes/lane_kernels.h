@@ -37,6 +37,9 @@ bool MakeLaneFitGeometry(int window, LaneFitGeometry* geometry);
 
 struct LaneKernels {
     int lanes;
+    // A block from one array of kFrameLength values a lane, and back.
+    void (*toBlock)(const float* const* rows, float* block);
+    void (*fromBlock)(const float* block, float* const* rows);
     // The own-line curve of the sliding fit of x into out.
     void (*ownLines)(const LaneFitGeometry& geometry, const float* x, float* out);
     // The lines and residuals of the sliding fit of x (FitSlidingLines); a

@@ -26,7 +26,7 @@ CALFIRST_TARGET_BEGIN("avx2,fma")
 namespace calfirst {
 
 const LaneKernels kAvx2FmaLaneKernels =
-    avx2fmalanes::MakeLaneKernels<avx2fmalanes::Avx2Isa<1, avx2fmalanes::FusedSum>>();
+    avx2fmalanes::MakeLaneKernels<avx2fmalanes::Avx2Isa<4, avx2fmalanes::FusedSum>>();
 
 }  // namespace calfirst
 

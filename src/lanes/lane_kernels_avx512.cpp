@@ -25,7 +25,7 @@ CALFIRST_TARGET_BEGIN("avx512f,avx2,fma")
 namespace calfirst {
 
 const LaneKernels kAvx512LaneKernels =
-    avx512lanes::MakeLaneKernels<avx512lanes::Avx512Isa<1, avx512lanes::FusedSum>>();
+    avx512lanes::MakeLaneKernels<avx512lanes::Avx512Isa<4, avx512lanes::FusedSum>>();
 
 }  // namespace calfirst
 
