@@ -204,7 +204,7 @@ void TraceBatch::FrontOfBlock(const int* members, int n) {
         std::fill(lower_.begin(), lower_.end(), 0.0f);
         EnvelopesFromCandidates(lanes[l], kFirst, kLast, c, m, binLevels[l], endLevels[l],
                                 listValues[0], listIndices[0], counts[0], listValues[1],
-                                listIndices[1], counts[1], upper_.data(), lower_.data());
+                                listIndices[1], counts[1], upper_.data(), lower_.data(), set_);
         for (int i = kFirst; i <= kLast; ++i) {
             const float sum = upper_[i] + lower_[i];
             lanes[l][i] = sum / 2.0f;

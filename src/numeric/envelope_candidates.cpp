@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "numeric/arithmetic.h"
+#include "numeric/extreme_scan.h"
 #include "numeric/numeric.h"
 
 namespace calfirst {
@@ -14,7 +15,7 @@ constexpr int kTrough = -1;
 bool Exceeds(float a, float b, int kind) { return kind == kPeak ? a > b : a < b; }
 
 // Earliest extreme of [lo, hi]: later samples win only when strictly beyond.
-void WindowExtreme(const ExtremeScans& scans, const float* p, int lo, int hi, int kind,
+void WindowExtreme(const ScanKernels& scans, const float* p, int lo, int hi, int kind,
                    float* value, int* index) {
     *index = kind == kPeak ? scans.max(p, lo, hi) : scans.min(p, lo, hi);
     *value = p[*index];
@@ -23,7 +24,7 @@ void WindowExtreme(const ExtremeScans& scans, const float* p, int lo, int hi, in
 // The list holds at most one candidate a window, and one entry more is
 // written than it holds: the capacity of last - first + 1 entries is enough
 // while there are fewer windows than samples.
-void ScanWindows(const ExtremeScans& scans, const float* p, int first, const EnvelopeWindows& w,
+void ScanWindows(const ScanKernels& scans, const float* p, int first, const EnvelopeWindows& w,
                  int kind, float* values, int* indices, int* count) {
     WindowExtreme(scans, p, first, first + 2 * w.hw, kind, &values[0], &indices[0]);
     *count = 1;
@@ -43,11 +44,17 @@ Side PairSide(float a, float b, float level) {
     return kUndecided;
 }
 
+int Classification(Side before, Side after) {
+    if (before == kBelow && after == kBelow) return kPeak;
+    if (before == kAbove && after == kAbove) return kTrough;
+    return 0;
+}
+
 // One filter pass; kept candidates are compacted to the front of the list.
 // A kept entry never lands beyond the candidate being examined, so entries
 // still to be read are never overwritten.
-void FilterPass(const float* p, int first, int last, int q4, int m, int kind, float* values,
-                int* indices, int* count) {
+void FilterPass(const ScanKernels& scans, const float* p, int first, int last, int q4, int m,
+                int kind, float* values, int* indices, int* count) {
     const int num = *count;
     int kept = 0;
     int i = 0;
@@ -56,10 +63,10 @@ void FilterPass(const float* p, int first, int last, int q4, int m, int kind, fl
         const float valI = values[i];
         const int upperBound = std::min(idxI + q4, last);
         auto neighbourTest = [&](int j) {
-            return ClassifyExtremum(p, std::max(indices[j] - q4, first), upperBound, values[j],
-                                    indices[j]);
+            return scans.classify(p, std::max(indices[j] - q4, first), upperBound, values[j],
+                                  indices[j]);
         };
-        const int own = ClassifyExtremum(p, std::max(idxI - q4, first), upperBound, valI, idxI);
+        const int own = scans.classify(p, std::max(idxI - q4, first), upperBound, valI, idxI);
         if (own == kind) {
             values[kept] = valI;
             indices[kept] = idxI;
@@ -109,7 +116,11 @@ void EnvelopeCandidateWindows(int first, int last, int period, int step, Envelop
     *minima = EnvelopeWindows{hw, first + hw + 1, step, last - hw};
 }
 
-int ClassifyExtremum(const float* p, int lo, int hi, float level, int pos) {
+int ClassifyExtremum(const float* p, int lo, int hi, float level, int pos, const KernelSet& set) {
+    return set.scans.classify(p, lo, hi, level, pos);
+}
+
+int ClassifyExtremumScalar(const float* p, int lo, int hi, float level, int pos) {
     Side before = kUndecided;
     for (int i = pos - 1; i >= lo + 1 && before == kUndecided; --i) {
         before = PairSide(p[i], p[i - 1], level);
@@ -118,17 +129,37 @@ int ClassifyExtremum(const float* p, int lo, int hi, float level, int pos) {
     for (int i = pos + 1; i <= hi - 1 && after == kUndecided; ++i) {
         after = PairSide(p[i], p[i + 1], level);
     }
-    if (before == kBelow && after == kBelow) return kPeak;
-    if (before == kAbove && after == kAbove) return kTrough;
-    return 0;
+    return Classification(before, after);
+}
+
+// A pair of neighbours on one side of the level decides: before pos the
+// pair nearest to it, at the highest bit, after pos the nearest at the
+// lowest. No sample is both above and below.
+int ClassifyFromSides(unsigned above, unsigned below, int at, int end) {
+    const unsigned aboveBefore = above & (above << 1);  // (i, i - 1), bit of i
+    const unsigned belowBefore = below & (below << 1);
+    const unsigned beforeRange = ((1u << at) - 1u) & ~1u;  // i in [lo + 1, pos - 1]
+    const unsigned before = (aboveBefore | belowBefore) & beforeRange;
+    const unsigned aboveAfter = above & (above >> 1);  // (i, i + 1), bit of i
+    const unsigned belowAfter = below & (below >> 1);
+    const unsigned afterRange =  // i in [pos + 1, hi - 1]
+        end - 1 > at ? ((1u << end) - 1u) & ~((2u << at) - 1u) : 0u;
+    const unsigned after = (aboveAfter | belowAfter) & afterRange;
+    const Side sideBefore =
+        before == 0 ? kUndecided
+                    : (((aboveBefore >> HighestSetBit(before)) & 1u) != 0 ? kAbove : kBelow);
+    const Side sideAfter =
+        after == 0 ? kUndecided
+                   : (((aboveAfter >> LowestSetBit(after)) & 1u) != 0 ? kAbove : kBelow);
+    return Classification(sideBefore, sideAfter);
 }
 
 void FilterEnvelopeCandidates(const float* p, int first, int last, int period, int m,
                               float* maxValues, int* maxIndices, int* MaxNum, float* minValues,
-                              int* minIndices, int* MinNum) {
+                              int* minIndices, int* MinNum, const KernelSet& set) {
     const int q4 = static_cast<int>(static_cast<float>(period) / 4.0f);
-    FilterPass(p, first, last, q4, m, kPeak, maxValues, maxIndices, MaxNum);
-    FilterPass(p, first, last, q4, m, kTrough, minValues, minIndices, MinNum);
+    FilterPass(set.scans, p, first, last, q4, m, kPeak, maxValues, maxIndices, MaxNum);
+    FilterPass(set.scans, p, first, last, q4, m, kTrough, minValues, minIndices, MinNum);
 }
 
 }  // namespace calfirst

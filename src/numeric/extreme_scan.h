@@ -21,6 +21,23 @@ int EarliestMinIndexAvx2(const float* values, int lo, int hi);
 int EarliestMaxIndexAvx512(const float* values, int lo, int hi);
 int EarliestMinIndexAvx512(const float* values, int lo, int hi);
 
+// ClassifyExtremum one pair at a time, as the envelope defines it, and with
+// the samples compared sixteen at a time (AVX2, AVX-512) where the samples
+// it reads, [lo, max(pos, hi)], are at most sixteen.
+int ClassifyExtremumScalar(const float* p, int lo, int hi, float level, int pos);
+int ClassifyExtremumAvx2(const float* p, int lo, int hi, float level, int pos);
+int ClassifyExtremumAvx512(const float* p, int lo, int hi, float level, int pos);
+// The classification from which samples from lo on lie above and which
+// below the level (bit b for sample lo + b, up to bit 15), with
+// at = pos - lo and end = hi - lo.
+int ClassifyFromSides(unsigned above, unsigned below, int at, int end);
+
+// out[k] = float(k) * slope + intercept over [k0, k1], one sample at a
+// time, and with the last store masked (AVX2, AVX-512).
+void DrawLineScalar(float slope, float intercept, int k0, int k1, float* out);
+void DrawLineAvx2(float slope, float intercept, int k0, int k1, float* out);
+void DrawLineAvx512(float slope, float intercept, int k0, int k1, float* out);
+
 // The lowest set bit of a non-zero word.
 inline int LowestSetBit(unsigned bits) {
 #if defined(__GNUC__)
@@ -28,6 +45,17 @@ inline int LowestSetBit(unsigned bits) {
 #else
     int bit = 0;
     while (((bits >> bit) & 1u) == 0) ++bit;
+    return bit;
+#endif
+}
+
+// The highest set bit of a non-zero word.
+inline int HighestSetBit(unsigned bits) {
+#if defined(__GNUC__)
+    return 31 - __builtin_clz(bits);
+#else
+    int bit = 31;
+    while (((bits >> bit) & 1u) == 0) --bit;
     return bit;
 #endif
 }

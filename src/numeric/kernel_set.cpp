@@ -22,7 +22,13 @@ bool HasAvx512() {
 }
 #endif
 
-constexpr ExtremeScans kScalarScans = {EarliestMaxIndexScalar, EarliestMinIndexScalar};
+constexpr ScanKernels kScalarScans = {EarliestMaxIndexScalar, EarliestMinIndexScalar,
+                                      ClassifyExtremumScalar, DrawLineScalar};
+
+#if defined(CALFIRST_HAVE_AVX2)
+constexpr ScanKernels kAvx2Scans = {EarliestMaxIndexAvx2, EarliestMinIndexAvx2,
+                                    ClassifyExtremumAvx2, DrawLineAvx2};
+#endif
 
 // Narrowest first. avx2-fma differs from avx2 only in its residual sums
 // (single-precision fused multiply-adds, the steps where they could round
@@ -33,18 +39,19 @@ const KernelSet kSets[] = {
      nullptr},
 #if defined(CALFIRST_HAVE_SSE2)
     {"sse2", "sse2", Always, {SolveWindowsSse2, WindowResidualsSse2, true},
-     {EarliestMaxIndexNarrow, EarliestMinIndexNarrow}, nullptr},
+     {EarliestMaxIndexNarrow, EarliestMinIndexNarrow, ClassifyExtremumScalar, DrawLineScalar},
+     nullptr},
 #endif
 #if defined(CALFIRST_HAVE_AVX2)
-    {"avx2", "avx2", HasAvx2, {SolveWindowsAvx2, WindowResidualsAvx2, true},
-     {EarliestMaxIndexAvx2, EarliestMinIndexAvx2}, nullptr},
+    {"avx2", "avx2", HasAvx2, {SolveWindowsAvx2, WindowResidualsAvx2, true}, kAvx2Scans, nullptr},
     {"avx2-fma", "avx2 fma", HasAvx2Fma, {SolveWindowsAvx2, WindowResidualsAvx2Fma, true},
-     {EarliestMaxIndexAvx2, EarliestMinIndexAvx2}, &kAvx2FmaLaneKernels},
+     kAvx2Scans, &kAvx2FmaLaneKernels},
 #endif
 #if defined(CALFIRST_HAVE_AVX512)
     {"avx512", "avx512f avx2 fma", HasAvx512,
      {SolveWindowsAvx512, WindowResidualsAvx512, true},
-     {EarliestMaxIndexAvx512, EarliestMinIndexAvx512}, &kAvx512LaneKernels},
+     {EarliestMaxIndexAvx512, EarliestMinIndexAvx512, ClassifyExtremumAvx512, DrawLineAvx512},
+     &kAvx512LaneKernels},
 #endif
 #if defined(CALFIRST_HAVE_NEON)
     {"neon", "neon", Always, {SolveWindowsNeon, WindowResidualsNeon, true}, kScalarScans,

@@ -13,10 +13,16 @@ namespace calfirst {
 
 struct LaneKernels;
 
-// The earliest-extreme scans of a set (extreme_scan.h).
-struct ExtremeScans {
+// The kernels of a set that run along a stretch of one trace's samples
+// (extreme_scan.h): the earliest-extreme scans, the envelope's
+// classification of a candidate extremum (ClassifyExtremum) and its drawing
+// of a line over a stretch.
+struct ScanKernels {
     int (*max)(const float* values, int lo, int hi);
     int (*min)(const float* values, int lo, int hi);
+    int (*classify)(const float* p, int lo, int hi, float level, int pos);
+    // out[k] = float(k) * slope + intercept over [k0, k1].
+    void (*drawLine)(float slope, float intercept, int k0, int k1, float* out);
 };
 
 struct KernelSet {
@@ -24,7 +30,7 @@ struct KernelSet {
     const char* features;  // the processor features it needs, space-separated
     bool (*supported)();   // whether this processor has them
     SlidingFitKernels fit;
-    ExtremeScans scans;
+    ScanKernels scans;
     // The stages that run one trace per lane over a block of traces; null
     // where a block is analysed one trace at a time.
     const LaneKernels* lanes;

@@ -77,10 +77,13 @@ void FindEnvelopeCandidates(const float* p, int first, int last, int period, int
                             const KernelSet& set = DefaultKernelSet());
 void FilterEnvelopeCandidates(const float* p, int first, int last, int period, int m,
                               float* maxValues, int* maxIndices, int* MaxNum, float* minValues,
-                              int* minIndices, int* MinNum);
-int ClassifyExtremum(const float* p, int lo, int hi, float level, int pos);
+                              int* minIndices, int* MinNum,
+                              const KernelSet& set = DefaultKernelSet());
+int ClassifyExtremum(const float* p, int lo, int hi, float level, int pos,
+                     const KernelSet& set = DefaultKernelSet());
 void InterpolateEnvelope(int first, int last, int count, const float* values, const int* indices,
-                         float* out, float levelFirst, float levelLast);
+                         float* out, float levelFirst, float levelLast,
+                         const KernelSet& set = DefaultKernelSet());
 
 // The candidate windows of one kind: the first at [first, first + 2 * hw],
 // then one centred on each of firstCentre, firstCentre + step, ... up to
@@ -119,7 +122,7 @@ float EnvelopeEdgeLevel(const float* p, int lo, int hi, int at);
 void EnvelopesFromCandidates(const float* p, int first, int last, int period, int m,
                              float binLevel, float endLevel, float* maxValues, int* maxIndices,
                              int MaxNum, float* minValues, int* minIndices, int MinNum,
-                             float* upper, float* lower);
+                             float* upper, float* lower, const KernelSet& set);
 
 // The first window of EstimateTrend, and its clamp of tmpStep.
 int TrendWindow(int period, float factor);
