@@ -178,8 +178,8 @@ TEST(Envelope, ClassifyExtremumLooksAtPairsBesideTheCandidate) {
     }
 }
 
-// Every set's classification and segment drawing against the pair walk and
-// the plain loop, on stretches of small integers (ties with the level) and
+// Every set's sides of a candidate and segment drawing against the pair
+// walk and the plain loop, on stretches of small integers (ties with the level) and
 // NaN, with pos inside the stretch and, as the filter's neighbour tests
 // give it, beyond hi.
 TEST(Envelope, EverySetClassifiesAndDrawsAsTheScalarSteps) {
@@ -192,9 +192,13 @@ TEST(Envelope, EverySetClassifiesAndDrawsAsTheScalarSteps) {
         const int pos = lo + static_cast<int>(rng.Next() % 18);
         const int hi = lo + static_cast<int>(rng.Next() % 20) - 2;
         const float level = static_cast<float>(rng.Next() % 5) - 0.5f * (rng.Next() % 2);
-        const int expected = ClassifyExtremumScalar(p.data(), lo, hi, level, pos);
+        ExtremumSides expected{};
+        ExtremumSidesScalar(p.data(), lo, hi, level, pos, &expected);
         for (const KernelSet* set : calfirst_testing::KernelSetsToRun()) {
-            ASSERT_EQ(set->scans.classify(p.data(), lo, hi, level, pos), expected)
+            ExtremumSides sides{};
+            set->scans.sides(p.data(), lo, hi, level, pos, &sides);
+            ASSERT_TRUE(sides.before == expected.before && sides.after == expected.after &&
+                        (expected.after == kNeitherSide || sides.afterAt == expected.afterAt))
                 << set->name << ": lo " << lo << " hi " << hi << " pos " << pos;
         }
     }

@@ -190,14 +190,12 @@ void TraceBatch::FrontOfBlock(const int* members, int n) {
         const float* indices[2] = {maxIndices, minIndices};
         const int windows[2] = {maxima.Count(), minima.Count()};
         for (int kind = 0; kind < 2; ++kind) {
-            listValues[kind][0] = values[kind][l];
-            listIndices[kind][0] = static_cast<int>(indices[kind][l]);
-            counts[kind] = 1;
+            LaterExtremes list(listValues[kind], listIndices[kind], values[kind][l],
+                               static_cast<int>(indices[kind][l]));
             for (int w = 1; w < windows[kind]; ++w) {
-                KeepLaterExtreme(values[kind][w * L + l],
-                                 static_cast<int>(indices[kind][w * L + l]), listValues[kind],
-                                 listIndices[kind], &counts[kind]);
+                list.Offer(values[kind][w * L + l], static_cast<int>(indices[kind][w * L + l]));
             }
+            counts[kind] = list.Count();
         }
         // An envelope the builder leaves unwritten reads as 0.
         std::fill(upper_.begin(), upper_.end(), 0.0f);

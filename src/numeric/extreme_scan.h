@@ -21,16 +21,31 @@ int EarliestMinIndexAvx2(const float* values, int lo, int hi);
 int EarliestMaxIndexAvx512(const float* values, int lo, int hi);
 int EarliestMinIndexAvx512(const float* values, int lo, int hi);
 
-// ClassifyExtremum one pair at a time, as the envelope defines it, and with
-// the samples compared sixteen at a time (AVX2, AVX-512) where the samples
-// it reads, [lo, max(pos, hi)], are at most sixteen.
-int ClassifyExtremumScalar(const float* p, int lo, int hi, float level, int pos);
-int ClassifyExtremumAvx2(const float* p, int lo, int hi, float level, int pos);
-int ClassifyExtremumAvx512(const float* p, int lo, int hi, float level, int pos);
-// The classification from which samples from lo on lie above and which
-// below the level (bit b for sample lo + b, up to bit 15), with
-// at = pos - lo and end = hi - lo.
-int ClassifyFromSides(unsigned above, unsigned below, int at, int end);
+// What ClassifyExtremum reads around a candidate at pos: the nearest pair
+// of neighbours before it, within lo, that lie on one side of the level,
+// and the nearest after it, within hi, with where that pair starts. A
+// stretch with a lower hi sees the same pair after pos if it starts
+// before hi, and none otherwise.
+enum ExtremumSide { kNeitherSide = 0, kAboveLevel = 1, kBelowLevel = 2 };
+struct ExtremumSides {
+    int before;   // an ExtremumSide
+    int after;
+    int afterAt;  // the pair after pos is (afterAt, afterAt + 1)
+};
+// +1 for a peak, -1 for a trough, 0 otherwise, from the sides.
+int ClassifyBySides(int before, int after);
+// One pair at a time, as the envelope defines it, and with the samples
+// compared sixteen at a time (AVX2, AVX-512) where the samples read,
+// [lo, max(pos, hi)], are at most sixteen.
+void ExtremumSidesScalar(const float* p, int lo, int hi, float level, int pos,
+                         ExtremumSides* sides);
+void ExtremumSidesAvx2(const float* p, int lo, int hi, float level, int pos, ExtremumSides* sides);
+void ExtremumSidesAvx512(const float* p, int lo, int hi, float level, int pos,
+                         ExtremumSides* sides);
+// The sides from which samples from lo on lie above and which below the
+// level (bit b for sample lo + b, up to bit 15).
+void SidesFromMasks(unsigned above, unsigned below, int lo, int hi, int pos,
+                    ExtremumSides* sides);
 
 // out[k] = float(k) * slope + intercept over [k0, k1], one sample at a
 // time, and with the last store masked (AVX2, AVX-512).

@@ -64,10 +64,14 @@ __m256i LanesBelow(int first, int n) {
 
 // The samples [lo, max(pos, hi)] compared with the level in two masked
 // loads of eight.
-int ClassifyExtremumAvx2(const float* p, int lo, int hi, float level, int pos) {
+void ExtremumSidesAvx2(const float* p, int lo, int hi, float level, int pos,
+                       ExtremumSides* sides) {
     const int top = pos > hi ? pos : hi;
     const int n = top - lo + 1;
-    if (n < 1 || n > 16) return ClassifyExtremumScalar(p, lo, hi, level, pos);
+    if (n < 1 || n > 16) {
+        ExtremumSidesScalar(p, lo, hi, level, pos, sides);
+        return;
+    }
     const __m256 l = _mm256_set1_ps(level);
     unsigned above = 0;
     unsigned below = 0;
@@ -82,7 +86,7 @@ int ClassifyExtremumAvx2(const float* p, int lo, int hi, float level, int pos) {
         above |= a << (8 * half);
         below |= b << (8 * half);
     }
-    return ClassifyFromSides(above, below, pos - lo, hi - lo);
+    SidesFromMasks(above, below, lo, hi, pos, sides);
 }
 
 // Sixteen indices a step in two stores of eight, masked; indices must be

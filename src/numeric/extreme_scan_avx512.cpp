@@ -48,16 +48,20 @@ int EarliestExtreme512(const float* values, int lo, int hi) {
 }  // namespace
 
 // The samples [lo, max(pos, hi)] compared with the level in one masked load.
-int ClassifyExtremumAvx512(const float* p, int lo, int hi, float level, int pos) {
+void ExtremumSidesAvx512(const float* p, int lo, int hi, float level, int pos,
+                         ExtremumSides* sides) {
     const int top = pos > hi ? pos : hi;
     const int n = top - lo + 1;
-    if (n < 1 || n > 16) return ClassifyExtremumScalar(p, lo, hi, level, pos);
+    if (n < 1 || n > 16) {
+        ExtremumSidesScalar(p, lo, hi, level, pos, sides);
+        return;
+    }
     const __mmask16 valid = FirstLanes(n);
     const __m512 x = _mm512_maskz_loadu_ps(valid, p + lo);
     const __m512 l = _mm512_set1_ps(level);
     const unsigned above = _mm512_mask_cmp_ps_mask(valid, x, l, _CMP_GT_OQ);
     const unsigned below = _mm512_mask_cmp_ps_mask(valid, x, l, _CMP_LT_OQ);
-    return ClassifyFromSides(above, below, pos - lo, hi - lo);
+    SidesFromMasks(above, below, lo, hi, pos, sides);
 }
 
 // Sixteen indices a store, the last masked; indices must be exact floats.

@@ -23,11 +23,11 @@ bool HasAvx512() {
 #endif
 
 constexpr ScanKernels kScalarScans = {EarliestMaxIndexScalar, EarliestMinIndexScalar,
-                                      ClassifyExtremumScalar, DrawLineScalar};
+                                      ExtremumSidesScalar, DrawLineScalar};
 
 #if defined(CALFIRST_HAVE_AVX2)
 constexpr ScanKernels kAvx2Scans = {EarliestMaxIndexAvx2, EarliestMinIndexAvx2,
-                                    ClassifyExtremumAvx2, DrawLineAvx2};
+                                    ExtremumSidesAvx2, DrawLineAvx2};
 #endif
 
 // Narrowest first. avx2-fma differs from avx2 only in its residual sums
@@ -39,7 +39,7 @@ const KernelSet kSets[] = {
      nullptr},
 #if defined(CALFIRST_HAVE_SSE2)
     {"sse2", "sse2", Always, {SolveWindowsSse2, WindowResidualsSse2, true},
-     {EarliestMaxIndexNarrow, EarliestMinIndexNarrow, ClassifyExtremumScalar, DrawLineScalar},
+     {EarliestMaxIndexNarrow, EarliestMinIndexNarrow, ExtremumSidesScalar, DrawLineScalar},
      nullptr},
 #endif
 #if defined(CALFIRST_HAVE_AVX2)
@@ -50,7 +50,7 @@ const KernelSet kSets[] = {
 #if defined(CALFIRST_HAVE_AVX512)
     {"avx512", "avx512f avx2 fma", HasAvx512,
      {SolveWindowsAvx512, WindowResidualsAvx512, true},
-     {EarliestMaxIndexAvx512, EarliestMinIndexAvx512, ClassifyExtremumAvx512, DrawLineAvx512},
+     {EarliestMaxIndexAvx512, EarliestMinIndexAvx512, ExtremumSidesAvx512, DrawLineAvx512},
      &kAvx512LaneKernels},
 #endif
 #if defined(CALFIRST_HAVE_NEON)

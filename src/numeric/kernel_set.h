@@ -11,16 +11,17 @@
 
 namespace calfirst {
 
+struct ExtremumSides;
 struct LaneKernels;
 
 // The kernels of a set that run along a stretch of one trace's samples
-// (extreme_scan.h): the earliest-extreme scans, the envelope's
-// classification of a candidate extremum (ClassifyExtremum) and its drawing
-// of a line over a stretch.
+// (extreme_scan.h): the earliest-extreme scans, the sides of the level that
+// the envelope's classification of a candidate extremum reads
+// (ClassifyExtremum) and its drawing of a line over a stretch.
 struct ScanKernels {
     int (*max)(const float* values, int lo, int hi);
     int (*min)(const float* values, int lo, int hi);
-    int (*classify)(const float* p, int lo, int hi, float level, int pos);
+    void (*sides)(const float* p, int lo, int hi, float level, int pos, ExtremumSides* sides);
     // out[k] = float(k) * slope + intercept over [k0, k1].
     void (*drawLine)(float slope, float intercept, int k0, int k1, float* out);
 };

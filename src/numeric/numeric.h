@@ -100,15 +100,33 @@ struct EnvelopeWindows {
 // The windows FindEnvelopeCandidates scans for maxima and for minima.
 void EnvelopeCandidateWindows(int first, int last, int period, int step, EnvelopeWindows* maxima,
                               EnvelopeWindows* minima);
-// Puts the extreme of the next window into a candidate list of count
-// entries when it lies after the list's last candidate.
-inline void KeepLaterExtreme(float value, int index, float* values, int* indices, int* count) {
-    // Written in any case: the next entry is free, and the count says
-    // whether it holds a candidate.
-    values[*count] = value;
-    indices[*count] = index;
-    *count += index > indices[*count - 1] ? 1 : 0;
-}
+// A candidate list of one kind, built window by window: the extreme of a
+// window joins it when it lies after the list's last candidate.
+class LaterExtremes {
+public:
+    LaterExtremes(float* values, int* indices, float firstValue, int firstIndex)
+        : values_(values), indices_(indices), last_(firstIndex) {
+        values[0] = firstValue;
+        indices[0] = firstIndex;
+    }
+    void Offer(float value, int index) {
+        // Written in any case: the next entry is free, and the count says
+        // whether it holds a candidate. The last index stays in a register
+        // rather than being read back from the list just written.
+        values_[count_] = value;
+        indices_[count_] = index;
+        const bool later = index > last_;
+        count_ += later ? 1 : 0;
+        last_ = later ? index : last_;
+    }
+    int Count() const { return count_; }
+
+private:
+    float* values_;
+    int* indices_;
+    int last_;
+    int count_ = 1;
+};
 // CalEnvelopeCurve's window step (clamped and written back) and its filter
 // reach m.
 int EnvelopeReach(int period, int* tmpStep);
