@@ -39,6 +39,19 @@ int EarliestExtreme256(const float* values, int lo, int hi) {
     m = Extreme8<kIsMax>(_mm256_permute2f128_ps(m, m, 1), m);
     m = Extreme8<kIsMax>(_mm256_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)), m);
     m = Extreme8<kIsMax>(_mm256_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)), m);
+    // A window of up to 32 samples, as the envelope's are, gathers where
+    // every load equals it and takes the first, so that no branch follows
+    // which load holds it.
+    if (hi - lo < 32) {
+        unsigned long long equal = 0;
+        for (int j = lo; j <= hi; j += 8) {
+            const int at = j + 7 <= hi ? j : hi - 7;
+            const unsigned bits = static_cast<unsigned>(
+                _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(values + at), m, _CMP_EQ_OQ)));
+            equal |= static_cast<unsigned long long>(bits) << (at - lo);
+        }
+        return lo + __builtin_ctzll(equal);
+    }
     // m is one of the samples, so a load holds it: the loop returns.
     for (int j = lo; j <= hi; j += 8) {
         const int at = j + 7 <= hi ? j : hi - 7;

@@ -36,6 +36,18 @@ int EarliestExtreme512(const float* values, int lo, int hi) {
     }
     // m holds no NaN, so any order of reduction gives its extreme.
     const __m512 best = _mm512_set1_ps(kIsMax ? _mm512_reduce_max_ps(m) : _mm512_reduce_min_ps(m));
+    // A window of up to 32 samples, as the envelope's are, finds the first
+    // equal sample in both halves at once, so that no branch follows which
+    // half holds it.
+    if (n <= 32) {
+        const __mmask16 low = FirstLanes(n);
+        const __mmask16 high = FirstLanes(n > 16 ? n - 16 : 0);
+        const unsigned equalLow = _mm512_mask_cmp_ps_mask(
+            low, _mm512_maskz_loadu_ps(low, values + lo), best, _CMP_EQ_OQ);
+        const unsigned equalHigh = _mm512_mask_cmp_ps_mask(
+            high, _mm512_maskz_loadu_ps(high, values + lo + 16), best, _CMP_EQ_OQ);
+        return lo + LowestSetBit(equalLow | (equalHigh << 16));
+    }
     for (int j = 0; j < n; j += 16) {
         const __mmask16 valid = FirstLanes(n - j);
         const __mmask16 equal = _mm512_mask_cmp_ps_mask(
