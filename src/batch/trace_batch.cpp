@@ -58,7 +58,11 @@ TraceBatch::TraceBatch(const KernelSet& set)
 }
 
 void TraceBatch::Analyse(const TraceSamples* traces, int count, CalFirstResult* records,
-                         bool* returned) {
+                         bool* returned, TraceFacts* facts) {
+    facts_ = facts;
+    if (facts != nullptr) {
+        for (int t = 0; t < count; ++t) facts[t] = NoFacts();
+    }
     for (int first = 0; first < count; first += kChunk) {
         AnalyseChunk(traces, first, std::min(kChunk, count - first), records, returned);
     }
@@ -86,9 +90,16 @@ void TraceBatch::AnalyseChunk(const TraceSamples* traces, int first, int count,
     if (kernels_ == nullptr) {
         for (int m = 0; m < n; ++m) {
             const Trace& trace = traces_[m];
-            NoObserver none;
-            returned[trace.input] = RunCalFirst(traces[trace.input].samples, trace.sampleCount,
-                                                &records[trace.input], none, set_);
+            const TraceSamples& in = traces[trace.input];
+            if (facts_ == nullptr) {
+                NoObserver none;
+                returned[trace.input] =
+                    RunCalFirst(in.samples, in.sampleCount, &records[trace.input], none, set_);
+            } else {
+                FactsRecorder facts(&facts_[trace.input]);
+                returned[trace.input] =
+                    RunCalFirst(in.samples, in.sampleCount, &records[trace.input], facts, set_);
+            }
         }
         return;
     }
@@ -102,7 +113,10 @@ void TraceBatch::AnalyseChunk(const TraceSamples* traces, int first, int count,
         try {
             FrontOfBlock(&members[m], size);
         } catch (...) {
-            for (int k = m; k < m + size; ++k) failed[k] = 1;
+            for (int k = m; k < m + size; ++k) {
+                failed[k] = 1;
+                Fail(k);
+            }
         }
     }
     members.erase(
@@ -260,6 +274,7 @@ void TraceBatch::CurvesOfBlock(const int* members, int n, int period,
         kernels_->errorRatios(S_.data(), ErrorRatioSegment(period, kSegmentFactor), curve_.data(),
                               detrended_.data(), ranges);
     } catch (...) {
+        for (int l = 0; l < n; ++l) Fail(members[l]);
         return;
     }
     // Lanes beyond n go to the free lanes' arrays, and are not read.
@@ -292,6 +307,7 @@ void TraceBatch::CurvesOfTrace(int member, CalFirstResult* records, bool* return
                                      fits + 2 * kRows, set_);
         ctx.picker.errorRange = FitErrorRange(fits + 2 * kRows, kFirst, kLast, set_);
     } catch (...) {
+        Fail(member);
         return;
     }
     Finish(member, 0, records, returned);
@@ -300,21 +316,41 @@ void TraceBatch::CurvesOfTrace(int member, CalFirstResult* records, bool* return
 void TraceBatch::Finish(int member, int l, CalFirstResult* records, bool* returned) {
     const Trace& trace = traces_[member];
     AnalysisContext& ctx = contexts_[l];
-    const float* fits = &fits_[static_cast<std::size_t>(l) * 3 * kRows];
     std::copy_n(&frames_[static_cast<std::size_t>(member) * kRows], kFrameLength, ctx.frame);
     ctx.SetDefaults();
     ctx.period = trace.estimate.tmpST;
-    try {
+    if (facts_ == nullptr) {
         NoObserver none;
+        Complete(member, l, records, returned, none);
+        return;
+    }
+    FactsRecorder facts(&facts_[trace.input]);
+    facts.Period(trace.estimate);
+    Complete(member, l, records, returned, facts);
+}
+
+template <class Observer>
+void TraceBatch::Complete(int member, int l, CalFirstResult* records, bool* returned,
+                          Observer& observer) {
+    const Trace& trace = traces_[member];
+    AnalysisContext& ctx = contexts_[l];
+    const float* fits = &fits_[static_cast<std::size_t>(l) * 3 * kRows];
+    try {
         const LineFits lineFits{fits, fits + kRows, fits + 2 * kRows};
         SearchAndValidate(ctx.frame, kFirst, kLast, ctx.polarity, ctx.period, lineFits,
                           ctx.picker.errorRange, ctx.picker.errorRatio, ctx.picker.errorRatioStep,
-                          &ctx.candidateCount, ctx.slots, none, set_);
+                          &ctx.candidateCount, ctx.slots, observer, set_);
         DropSlotsOutsideInput(ctx, trace.sampleCount);
+        observer.Analysed(trace.layout, ctx);
     } catch (...) {
+        observer.Failed();
         return;
     }
     returned[trace.input] = CopyResult(ctx, trace.layout.stride, &records[trace.input]);
+}
+
+void TraceBatch::Fail(int member) {
+    if (facts_ != nullptr) facts_[traces_[member].input].failed = true;
 }
 
 }  // namespace calfirst

@@ -14,6 +14,7 @@
 #include "calfirst.h"
 #include "context/analysis_context.h"
 #include "entry/entry.h"
+#include "entry/trace_facts.h"
 #include "lanes/lane_kernels.h"
 #include "numeric/kernel_set.h"
 
@@ -33,9 +34,12 @@ public:
 
     // For every trace t of count: returned[t], and the bytes of records[t],
     // as ZUXCalFirst(traces[t].samples, traces[t].sampleCount, &records[t])
-    // leaves them. Nothing escapes: a trace whose analysis runs out of
-    // memory returns false with its record untouched.
-    void Analyse(const TraceSamples* traces, int count, CalFirstResult* records, bool* returned);
+    // leaves them, and when facts is given facts[t], the facts of its
+    // analysis (entry/trace_facts.h), from which its account is built.
+    // Nothing escapes: a trace whose analysis runs out of memory returns
+    // false with its record untouched.
+    void Analyse(const TraceSamples* traces, int count, CalFirstResult* records, bool* returned,
+                 TraceFacts* facts = nullptr);
 
     const KernelSet& Set() const { return set_; }
     // Traces analysed one per lane at a time; 1 without lane kernels.
@@ -62,6 +66,10 @@ private:
     void CurvesOfTrace(int member, CalFirstResult* records, bool* returned);
     // Search, validation and the record, from the curves in context l.
     void Finish(int member, int l, CalFirstResult* records, bool* returned);
+    template <class Observer>
+    void Complete(int member, int l, CalFirstResult* records, bool* returned, Observer& observer);
+    // The facts of a trace whose analysis failed say so.
+    void Fail(int member);
     // Lane l of the block takes the frame of member m.
     void LoadFrames(const int* members, int n, float* block);
     // The geometry of the fit-error curves' window, made once; null where
@@ -70,6 +78,7 @@ private:
     const LaneFitGeometry* ErrorGeometryOf(int window);
 
     const KernelSet& set_;
+    TraceFacts* facts_ = nullptr;  // of the call under way
     const LaneKernels* kernels_;
     int lanes_;
     LaneFitGeometry trendGeometry_;   // the detrend's first fit and the slow trend
