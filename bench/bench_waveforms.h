@@ -36,6 +36,23 @@ inline std::vector<std::int16_t> MakeWaveform(Kind kind, int length, double fram
     return calfirst_testing::MakeArrival(spec);
 }
 
+// Variant v of an arrival of the period set, 2,048 samples (stride 4): the
+// onset moves from 15 % to 75 % of the record and the noise changes with v.
+inline std::vector<std::int16_t> MakePeriodSetWaveform(int framePeriod, int variant) {
+    calfirst_testing::ArrivalSpec spec;
+    spec.length = 2048;
+    spec.period = 4.0 * framePeriod;
+    spec.onset = 307 + variant * 31;
+    spec.noise = 200.0;
+    spec.damping = 0.005;
+    spec.polarity = variant % 2 ? -1 : 1;
+    spec.seed = static_cast<std::uint32_t>(1000 * framePeriod + variant);
+    return calfirst_testing::MakeArrival(spec);
+}
+
+// Variants of each period in the period set of distinct frames.
+constexpr int kPeriodSetVariants = 40;
+
 // A 512-sample frame as the analysis sees it.
 inline std::vector<float> MakeFrame(Kind kind) {
     const std::vector<std::int16_t> samples = MakeWaveform(kind, 512);

@@ -8,7 +8,11 @@
 Prints, as Markdown tables, the library against the step-by-step reference
 (tests/reference) from the same run: the benchmark waveforms, the arrivals
 of every frame period 8 to 50 (median over the periods of each one's
-median), and each stage on the stage frame.
+median), and each stage on the stage frame. Then the distinct frames (the
+SEG-2 batch's traces and the period set, each once an iteration): the whole
+call and each stage beside the baseline build of the same run
+(CALFIRST_BENCH_BASELINE), and the analysis of many traces at once on each
+kernel set, per trace.
 """
 import json
 import re
@@ -27,16 +31,34 @@ STAGES = [
 ]
 
 
+# Distinct-frame stages, their names in the benchmarks and in the table.
+DISTINCT = [
+    ("call", "whole call"),
+    ("detrend", "detrend"),
+    ("period", "period"),
+    ("envelope", "envelope"),
+    ("half-waves", "zero points and half-wave mean"),
+    ("fit-error-ratio", "fit-error ratio"),
+    ("search", "candidate search"),
+    ("validation", "validation and refinement"),
+    ("picker", "whole picker"),
+]
+
+
 def medians(path):
+    """Median µs of each benchmark: a call, or a frame where it times many."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     times = {}
     for run in runs:
-        if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+        if run.get("run_type") == "aggregate":
             continue
         name = re.sub(r"/min_time:[0-9.]+", "", run["run_name"])
-        unit = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[run["time_unit"]]
-        times.setdefault(name, []).append(run["real_time"] * unit)
+        if "per_frame" in run:
+            value = run["per_frame"] * 1e6
+        else:
+            value = run["real_time"] * {"ns": 1e-3, "us": 1.0, "ms": 1e3}[run["time_unit"]]
+        times.setdefault(name, []).append(value)
     return {name: statistics.median(values) for name, values in times.items()}
 
 
@@ -83,6 +105,40 @@ def main():
     for lib, ref, label in STAGES:
         if lib in t and ref in t:
             row(label, f"{t[lib]:.2f}", f"{t[ref]:.1f}", f"{t[ref] / t[lib]:.1f}")
+
+    print("\nDistinct frames, each once an iteration (µs per frame, medians), this build "
+          "beside the baseline build of the same run:\n")
+    row("Stage", "Batch traces", "Baseline", "This / baseline", "Period set", "Baseline",
+        "This / baseline")
+    row("---", "---:", "---:", "---:", "---:", "---:", "---:")
+    for stage, label in DISTINCT:
+        cells = [label]
+        for frames in ("batch", "periods"):
+            new = t.get(f"BM_Distinct/{stage}/frames:{frames}")
+            old = t.get(f"BM_BaselineDistinct/{stage}/frames:{frames}")
+            cells += [f"{new:.2f}" if new else "", f"{old:.2f}" if old else "",
+                      f"{new / old:.2f}" if new and old else ""]
+        if any(cells[1:]):
+            row(*cells)
+
+    print("\nMany traces at once, calls of 48 traces (µs per trace, medians), against the "
+          "baseline build's whole call of the same run:\n")
+    row("Kernel set", "Batch traces", "Baseline call / this", "Period set",
+        "Baseline call / this", "With accounts: batch", "Period set")
+    row("---", "---:", "---:", "---:", "---:", "---:", "---:")
+    sets = sorted({m.group(1) for name in t
+                   for m in [re.fullmatch(r"BM_Batch/set:([^/]+)/frames:batch", name)] if m},
+                  key=lambda s: t[f"BM_Batch/set:{s}/frames:batch"], reverse=True)
+    for s in sets:
+        cells = [s]
+        for frames in ("batch", "periods"):
+            new = t.get(f"BM_Batch/set:{s}/frames:{frames}")
+            old = t.get(f"BM_BaselineDistinct/call/frames:{frames}")
+            cells += [f"{new:.2f}" if new else "", f"{old / new:.2f}" if new and old else ""]
+        for frames in ("batch", "periods"):
+            accounts = t.get(f"BM_BatchAccounts/set:{s}/frames:{frames}")
+            cells.append(f"{accounts:.2f}" if accounts else "")
+        row(*cells)
 
 
 if __name__ == "__main__":

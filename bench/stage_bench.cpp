@@ -1,10 +1,13 @@
 // Each stage on its own, on the frame of an arrival, to show where time goes.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "bench_waveforms.h"
+#include "kernel_choice.h"
 #include "numeric/numeric.h"
+#include "numeric/kernel_set.h"
 #include "numeric/sliding_fit_kernels.h"
 #include "picker/candidate_picker.h"
 #include "picker/front_end.h"
@@ -29,33 +32,34 @@ void BM_FitSlidingLines52(benchmark::State& state) {
 }
 BENCHMARK(BM_FitSlidingLines52);
 
-// The same fit on each instruction set (0 scalar, 1 SSE2, 2 AVX2, 3 AVX2 with
-// FMA, 4 NEON, 5 AVX-512), with and without the residuals (the second
-// argument).
-void BM_FitSlidingLinesWith(benchmark::State& state) {
-    const auto set = static_cast<KernelSet>(state.range(0));
-    if (!KernelSetAvailable(set)) {
-        state.SkipWithError("instruction set not available");
-        return;
-    }
-    const bool residuals = state.range(1) != 0;
+// The same fit on each available kernel set, with and without the
+// residuals.
+void BM_FitSlidingLinesWith(benchmark::State& state, const KernelSet* set, bool residuals) {
     const std::vector<float> frame = MakeFrame(Kind::kArrival);
     std::vector<float> A(512), B(512), S(512);
     std::vector<std::uint8_t> ok(512);
     int voidNum = 0;
     for (auto _ : state) {
         if (residuals) {
-            FitSlidingLinesWith(set, frame.data(), 0, 511, 52, A.data(), B.data(), ok.data(),
+            FitSlidingLinesWith(*set, frame.data(), 0, 511, 52, A.data(), B.data(), ok.data(),
                                 S.data(), &voidNum);
         } else {
-            FitSlidingLinesNoResidualWith(set, frame.data(), 0, 511, 52, A.data(), B.data());
+            FitSlidingLinesNoResidualWith(*set, frame.data(), 0, 511, 52, A.data(), B.data());
         }
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_FitSlidingLinesWith)
-    ->ArgNames({"set", "residuals"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 0}});
+
+const bool kFitSetsRegistered = [] {
+    for (const KernelSet* set : calfirst_testing::KernelSetsToRun()) {
+        for (const bool residuals : {true, false}) {
+            const std::string name = std::string("BM_FitSlidingLinesWith/set:") + set->name +
+                                     "/residuals:" + (residuals ? "1" : "0");
+            benchmark::RegisterBenchmark(name.c_str(), BM_FitSlidingLinesWith, set, residuals);
+        }
+    }
+    return true;
+}();
 
 void BM_CalEnvelopeCurve(benchmark::State& state) {
     const std::vector<float> frame = MakeFrame(Kind::kArrival);

@@ -1,6 +1,8 @@
 // libFuzzer target for ZUXCalFirst. Whatever the waveform and the count, the
 // record must end in a state the public header allows, the samples must stay
-// as they were, and a second call on the same input must give the same bytes.
+// as they were, and a second call on the same input must give the same bytes,
+// as must the analysis of many traces at once on every kernel set with lane
+// kernels, the input in each lane.
 //
 // Input layout (see fuzz_input.h): a little-endian control word, then
 // little-endian int16 samples.
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "batch/trace_batch.h"
 #include "calfirst.h"
 #include "fuzz_input.h"
 
@@ -86,5 +89,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CalFirstResult second = before;
     if (ZUXCalFirst(samples, in.count, &second) != ok || !Same(&first, &second, sizeof first))
         Fail("a second call on the same input differs");
+
+    static std::vector<calfirst::TraceBatch>* batches = [] {
+        auto* all = new std::vector<calfirst::TraceBatch>;
+        for (const calfirst::KernelSet& set : calfirst::KernelSets()) {
+            if (set.lanes != nullptr && calfirst::IsAvailable(set)) all->emplace_back(set);
+        }
+        return all;
+    }();
+    for (calfirst::TraceBatch& batch : *batches) {
+        const calfirst::TraceSamples trace{samples, in.count};
+        CalFirstResult many = before;
+        bool returned = !ok;
+        batch.Analyse(&trace, 1, &many, &returned);
+        if (returned != ok || !Same(&first, &many, sizeof first))
+            Fail("the analysis of many traces at once differs");
+    }
     return 0;
 }

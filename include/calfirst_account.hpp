@@ -188,6 +188,13 @@ bool ExplainCalFirst(const std::int16_t* samples, std::int32_t sampleCount, CalF
 // The account alone, its record written into a zeroed one.
 AnalysisAccount ExplainCalFirst(const std::int16_t* samples, std::int32_t sampleCount);
 
+// The account's words, as ExplainCalFirst writes them into summary,
+// periodReason (empty for a call that analysed nothing) and each
+// candidate's reason; for accounts made without them.
+std::string OutcomeSummary(const AnalysisAccount& account);
+std::string PeriodReason(const AnalysisAccount& account);
+std::string VerdictReason(const AnalysisAccount& account, int candidate);
+
 }  // namespace calfirst
 
 #endif

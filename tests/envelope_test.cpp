@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
+#include "numeric/extreme_scan.h"
 #include "numeric/numeric.h"
+#include "support/kernel_choice.h"
+#include "support/synthetic_waveform.h"
 
 namespace calfirst {
 namespace {
@@ -170,6 +175,46 @@ TEST(Envelope, ClassifyExtremumLooksAtPairsBesideTheCandidate) {
     for (const Case& c : cases) {
         EXPECT_EQ(ClassifyExtremum(c.p.data(), c.lo, c.hi, c.level, c.pos), c.expected)
             << "pos " << c.pos << " level " << c.level;
+    }
+}
+
+// Every set's sides of a candidate and segment drawing against the pair
+// walk and the plain loop, on stretches of small integers (ties with the level) and
+// NaN, with pos inside the stretch and, as the filter's neighbour tests
+// give it, beyond hi.
+TEST(Envelope, EverySetClassifiesAndDrawsAsTheScalarSteps) {
+    calfirst_testing::Xorshift32 rng(31u);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int n = 0; n < 20000; ++n) {
+        std::vector<float> p(48);
+        for (float& x : p) x = rng.Next() % 23 == 0 ? nan : static_cast<float>(rng.Next() % 5);
+        const int lo = static_cast<int>(rng.Next() % 20);
+        const int pos = lo + static_cast<int>(rng.Next() % 18);
+        const int hi = lo + static_cast<int>(rng.Next() % 20) - 2;
+        const float level = static_cast<float>(rng.Next() % 5) - 0.5f * (rng.Next() % 2);
+        ExtremumSides expected{};
+        ExtremumSidesScalar(p.data(), lo, hi, level, pos, &expected);
+        for (const KernelSet* set : calfirst_testing::KernelSetsToRun()) {
+            ExtremumSides sides{};
+            set->scans.sides(p.data(), lo, hi, level, pos, &sides);
+            ASSERT_TRUE(sides.before == expected.before && sides.after == expected.after &&
+                        (expected.after == kNeitherSide || sides.afterAt == expected.afterAt))
+                << set->name << ": lo " << lo << " hi " << hi << " pos " << pos;
+        }
+    }
+    for (int n = 0; n < 2000; ++n) {
+        const float slope = static_cast<float>(rng.Centred() * 1000.0);
+        const float intercept = static_cast<float>(rng.Centred() * 30000.0);
+        const int k0 = static_cast<int>(rng.Next() % 40);
+        const int k1 = k0 + static_cast<int>(rng.Next() % 40) - 2;
+        std::vector<float> expected(90, kSentinel);
+        DrawLineScalar(slope, intercept, k0, k1, expected.data());
+        for (const KernelSet* set : calfirst_testing::KernelSetsToRun()) {
+            std::vector<float> out(90, kSentinel);
+            set->scans.drawLine(slope, intercept, k0, k1, out.data());
+            ASSERT_EQ(std::memcmp(out.data(), expected.data(), 90 * sizeof(float)), 0)
+                << set->name << ": " << k0 << ".." << k1;
+        }
     }
 }
 

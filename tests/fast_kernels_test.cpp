@@ -9,6 +9,7 @@
 
 #include "numeric/numeric.h"
 #include "numeric/sliding_fit_kernels.h"
+#include "support/kernel_choice.h"
 #include "support/sliding_fit_outputs.h"
 #include "support/synthetic_waveform.h"
 
@@ -24,14 +25,14 @@ struct Fit : calfirst_testing::SlidingFitOutputs {
     int status = 0;
 };
 
-Fit RunFit(KernelSet set, const std::vector<float>& v, int first, int last, int window) {
+Fit RunFit(const KernelSet& set, const std::vector<float>& v, int first, int last, int window) {
     Fit fit(last + 1);
     fit.status = FitSlidingLinesWith(set, v.data(), first, last, window, fit.A.data(),
                                      fit.B.data(), fit.CalOk.data(), fit.S.data(), &fit.VoidNum);
     return fit;
 }
 
-Fit RunLinesOnly(KernelSet set, const std::vector<float>& v, int first, int last, int window) {
+Fit RunLinesOnly(const KernelSet& set, const std::vector<float>& v, int first, int last, int window) {
     Fit fit(last + 1);
     fit.status =
         FitSlidingLinesNoResidualWith(set, v.data(), first, last, window, fit.A.data(), fit.B.data());
@@ -59,31 +60,13 @@ void ExpectSameFit(const Fit& expected, const Fit& actual) {
     EXPECT_EQ(actual.CalOk, expected.CalOk);
 }
 
-std::vector<KernelSet> VectorSets() {
-    std::vector<KernelSet> sets;
-    for (KernelSet set :
-         {KernelSet::kSse2, KernelSet::kAvx2, KernelSet::kAvx2Fma, KernelSet::kNeon,
-          KernelSet::kAvx512}) {
-        if (KernelSetAvailable(set)) sets.push_back(set);
+// The sets held against the scalar set, which each test runs as well.
+std::vector<const KernelSet*> VectorSets() {
+    std::vector<const KernelSet*> sets;
+    for (const KernelSet* set : calfirst_testing::KernelSetsToRun()) {
+        if (set != &ScalarKernelSet()) sets.push_back(set);
     }
     return sets;
-}
-
-const char* Name(KernelSet set) {
-    switch (set) {
-    case KernelSet::kSse2:
-        return "SSE2";
-    case KernelSet::kAvx2:
-        return "AVX2";
-    case KernelSet::kAvx2Fma:
-        return "AVX2+FMA";
-    case KernelSet::kNeon:
-        return "NEON";
-    case KernelSet::kAvx512:
-        return "AVX-512";
-    default:
-        return "scalar";
-    }
 }
 
 enum class Shape { kArrival, kUniform, kLine, kConstant, kSteps, kScaled };
@@ -166,22 +149,22 @@ Case RandomCase(Xorshift32& rng) {
 }
 
 TEST(FastKernels, SlidingFitMatchesScalarOnGeneratedInputs) {
-    const std::vector<KernelSet> sets = VectorSets();
-#if !defined(CALFIRST_HAVE_SSE2) && !defined(CALFIRST_HAVE_NEON)
-    if (sets.empty()) GTEST_SKIP() << "no vector kernels for this processor";
-#endif
-    ASSERT_FALSE(sets.empty()) << "no vector path on this build";
+    const std::vector<const KernelSet*> sets = VectorSets();
+    if (calfirst_testing::ForcedKernelSetName() != nullptr && sets.empty()) {
+        GTEST_SKIP() << "the scalar set is forced";
+    }
+    ASSERT_GT(KernelSets().end() - KernelSets().begin(), 1) << "no vector path on this build";
     Xorshift32 rng(20240611u);
     for (int n = 0; n < 3000; ++n) {
         const Case c = RandomCase(rng);
         const Shape shape = static_cast<Shape>(rng.Next() % kShapes);
         const std::vector<float> v = MakeValues(shape, c.last + 1, rng);
-        const Fit expected = RunFit(KernelSet::kScalar, v, c.first, c.last, c.window);
-        for (KernelSet set : sets) {
-            SCOPED_TRACE(testing::Message() << Name(set) << " case " << n << ": " << c.first << ".."
+        const Fit expected = RunFit(ScalarKernelSet(), v, c.first, c.last, c.window);
+        for (const KernelSet* set : sets) {
+            SCOPED_TRACE(testing::Message() << set->name << " case " << n << ": " << c.first << ".."
                                             << c.last << " window " << c.window << " shape "
                                             << static_cast<int>(shape));
-            ExpectSameFit(expected, RunFit(set, v, c.first, c.last, c.window));
+            ExpectSameFit(expected, RunFit(*set, v, c.first, c.last, c.window));
             if (HasFailure()) return;
         }
     }
@@ -200,16 +183,16 @@ TEST(FastKernels, SlidingFitMatchesScalarOnChosenGeometries) {
         {2896, 2899, 2}, {2880, 2999, 2}, {10000, 10100, 6}, {40000, 40300, 5},
         {40000, 40300, 60}, {0, 1023, 64},
     };
-    const std::vector<KernelSet> sets = VectorSets();
+    const std::vector<const KernelSet*> sets = VectorSets();
     Xorshift32 rng(99u);
     for (const Case& c : cases) {
         for (int shape = 0; shape < kShapes; ++shape) {
             const std::vector<float> v = MakeValues(static_cast<Shape>(shape), c.last + 1, rng);
-            const Fit expected = RunFit(KernelSet::kScalar, v, c.first, c.last, c.window);
-            for (KernelSet set : sets) {
-                SCOPED_TRACE(testing::Message() << Name(set) << " " << c.first << ".." << c.last
+            const Fit expected = RunFit(ScalarKernelSet(), v, c.first, c.last, c.window);
+            for (const KernelSet* set : sets) {
+                SCOPED_TRACE(testing::Message() << set->name << " " << c.first << ".." << c.last
                                                 << " window " << c.window << " shape " << shape);
-                ExpectSameFit(expected, RunFit(set, v, c.first, c.last, c.window));
+                ExpectSameFit(expected, RunFit(*set, v, c.first, c.last, c.window));
             }
         }
     }
@@ -219,16 +202,16 @@ TEST(FastKernels, SlidingFitMatchesScalarOnChosenGeometries) {
 // nothing else.
 TEST(FastKernels, LinesOnlyVariantGivesTheFullFitsLines) {
     Xorshift32 rng(4242u);
-    std::vector<KernelSet> sets = VectorSets();
-    sets.push_back(KernelSet::kScalar);
+    std::vector<const KernelSet*> sets = VectorSets();
+    sets.push_back(&ScalarKernelSet());
     for (int n = 0; n < 1000; ++n) {
         const Case c = RandomCase(rng);
         const std::vector<float> v = MakeValues(static_cast<Shape>(rng.Next() % kShapes), c.last + 1, rng);
-        const Fit full = RunFit(KernelSet::kScalar, v, c.first, c.last, c.window);
-        for (KernelSet set : sets) {
+        const Fit full = RunFit(ScalarKernelSet(), v, c.first, c.last, c.window);
+        for (const KernelSet* set : sets) {
             SCOPED_TRACE(testing::Message() << "case " << n << ": " << c.first << ".." << c.last
                                             << " window " << c.window);
-            const Fit lines = RunLinesOnly(set, v, c.first, c.last, c.window);
+            const Fit lines = RunLinesOnly(*set, v, c.first, c.last, c.window);
             EXPECT_EQ(lines.status, full.status);
             EXPECT_TRUE(SameBytes(lines.A, full.A));
             EXPECT_TRUE(SameBytes(lines.B, full.B));
@@ -243,8 +226,8 @@ TEST(FastKernels, LinesOnlyVariantGivesTheFullFitsLines) {
 // curve of the two fits in turn, whatever the windows' sizes to each other
 // and the range.
 TEST(FastKernels, FitsInOnePassGiveTheFitsInTurn) {
-    std::vector<KernelSet> sets = VectorSets();
-    sets.push_back(KernelSet::kScalar);
+    std::vector<const KernelSet*> sets = VectorSets();
+    sets.push_back(&ScalarKernelSet());
     Xorshift32 rng(777u);
     const Case chosen[] = {{0, 511, 52}, {0, 511, 2}, {0, 511, 100}, {3, 70, 32},
                            {0, 40, 16},  {0, 8, 6},   {0, 2, 2},     {40000, 40300, 60}};
@@ -254,22 +237,22 @@ TEST(FastKernels, FitsInOnePassGiveTheFitsInTurn) {
         const std::vector<float> v =
             MakeValues(static_cast<Shape>(rng.Next() % kShapes), c.last + 1, rng);
         std::vector<float> A(c.last + 1), B(c.last + 1), expected(c.last + 1, kSentinel);
-        FitSlidingLinesNoResidualWith(KernelSet::kScalar, v.data(), c.first, c.last, c.window,
+        FitSlidingLinesNoResidualWith(ScalarKernelSet(), v.data(), c.first, c.last, c.window,
                                       A.data(), B.data());
         for (int i = c.first; i <= c.last; ++i) {
             expected[i] = static_cast<float>(i) * B[i] + A[i];
         }
-        FitSlidingLinesNoResidualWith(KernelSet::kScalar, expected.data(), c.first, c.last,
+        FitSlidingLinesNoResidualWith(ScalarKernelSet(), expected.data(), c.first, c.last,
                                       window2, A.data(), B.data());
         for (int i = c.first; i <= c.last; ++i) {
             expected[i] = static_cast<float>(i) * B[i] + A[i];
         }
-        for (KernelSet set : sets) {
-            SCOPED_TRACE(testing::Message() << Name(set) << " case " << n << ": " << c.first << ".."
+        for (const KernelSet* set : sets) {
+            SCOPED_TRACE(testing::Message() << set->name << " case " << n << ": " << c.first << ".."
                                             << c.last << " windows " << c.window << ", "
                                             << window2);
             std::vector<float> dst(c.last + 1, kSentinel);
-            FitSlidingLinesTwiceWith(set, v.data(), c.first, c.last, c.window, window2,
+            FitSlidingLinesTwiceWith(*set, v.data(), c.first, c.last, c.window, window2,
                                      dst.data());
             EXPECT_TRUE(SameBytes(dst, expected)) << "at " << FirstDifference(dst, expected);
             if (HasFailure()) return;
@@ -284,9 +267,19 @@ TEST(FastKernels, SolvableLimitIsTheLastFloatNotAbove1e10) {
     EXPECT_GT(static_cast<double>(std::nextafter(kSolvableLimit, 1.0f)), 1e-10);
 }
 
-TEST(FastKernels, DispatchPicksAnAvailableSet) {
-    EXPECT_TRUE(KernelSetAvailable(KernelSet::kScalar));
-    EXPECT_TRUE(KernelSetAvailable(BestKernelSet()));
+// The registry: the scalar set first, names found again, the default the
+// widest available set.
+TEST(FastKernels, RegistryDefaultIsTheWidestAvailableSet) {
+    ASSERT_EQ(KernelSets().begin(), &ScalarKernelSet());
+    EXPECT_TRUE(IsAvailable(ScalarKernelSet()));
+    const KernelSet* widest = &ScalarKernelSet();
+    for (const KernelSet& set : KernelSets()) {
+        EXPECT_EQ(FindKernelSet(set.name), &set);
+        if (IsAvailable(set)) widest = &set;
+    }
+    EXPECT_EQ(&DefaultKernelSet(), widest);
+    EXPECT_EQ(FindKernelSet("avx1024"), nullptr);
+    EXPECT_EQ(FindKernelSet(nullptr), nullptr);
 }
 
 }  // namespace

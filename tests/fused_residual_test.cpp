@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "numeric/kernel_set.h"
 #include "numeric/sliding_fit_kernels.h"
+#include "support/kernel_choice.h"
 #include "support/synthetic_waveform.h"
 
 namespace calfirst {
@@ -119,17 +121,17 @@ struct Steps {
 // itself) over [0, size) for half-width h, compares every window with the
 // scalar kernel byte for byte, and counts the steps where one rounding
 // would have differed from the defined sum.
-Steps ExpectSameAsScalar(KernelSet set, const std::vector<float>& values, int h) {
+Steps ExpectSameAsScalar(const KernelSet& set, const std::vector<float>& values, int h) {
     const int last = static_cast<int>(values.size()) - 1;
     const std::vector<float> zero(values.size(), 0.0f);
     std::vector<float> expected(values.size() + 1, -7.0f);
     std::vector<float> actual(values.size() + 1, -7.0f);
     WindowResidualsScalar(values.data(), 0, last, h, zero.data(), zero.data(), expected.data());
-    KernelsOf(set).residuals(values.data(), 0, last, h, zero.data(), zero.data(), actual.data());
+    set.fit.residuals(values.data(), 0, last, h, zero.data(), zero.data(), actual.data());
     Steps steps;
     for (int k = 0; k <= last; ++k) {
         EXPECT_EQ(std::memcmp(&expected[k], &actual[k], sizeof(float)), 0)
-            << "set " << static_cast<int>(set) << ", window " << k << " of half-width " << h
+            << "set " << set.name << ", window " << k << " of half-width " << h
             << ": " << expected[k] << " against " << actual[k];
         const int lo = k - h < 0 ? 0 : k - h;
         const int hi = k + h > last ? last : k + h;
@@ -150,12 +152,12 @@ const int kHalfWidths[] = {1, 2, 3, 4, 7, 13, 26, 45};
 class FusedKernel : public testing::Test {
 protected:
     void SetUp() override {
-        for (KernelSet set : {KernelSet::kAvx2Fma, KernelSet::kAvx512}) {
-            if (KernelSetAvailable(set)) sets.push_back(set);
+        for (const KernelSet* set : calfirst_testing::KernelSetsToRun()) {
+            if (std::strstr(set->features, "fma") != nullptr) sets.push_back(set);
         }
         if (sets.empty()) GTEST_SKIP() << "no fused multiply-add here";
     }
-    std::vector<KernelSet> sets;
+    std::vector<const KernelSet*> sets;
 };
 
 // Pairs of samples among zeros, r1 one to six samples after r0, scaled by
@@ -173,9 +175,9 @@ TEST_F(FusedKernel, StepsWhereOneRoundingDiffersComeOutAsDefined) {
         values[at] = std::ldexp(r0, scale);
         values[at + 1 + static_cast<int>(rng.Next() % 6)] = std::ldexp(r1, scale);
     }
-    for (KernelSet set : sets) {
+    for (const KernelSet* set : sets) {
         for (int h : kHalfWidths) {
-            const Steps steps = ExpectSameAsScalar(set, values, h);
+            const Steps steps = ExpectSameAsScalar(*set, values, h);
             EXPECT_GT(steps.checked, 0) << "half-width " << h;
             if (h >= 2) {
                 EXPECT_GT(steps.later, 0) << "half-width " << h;
@@ -217,8 +219,8 @@ TEST_F(FusedKernel, SumsAtTheEdgesOfTheFloatRangeComeOutAsDefined) {
             values.push_back(rng.Next() % 2 ? v : -v);
         }
     }
-    for (KernelSet set : sets) {
-        for (int h : kHalfWidths) ExpectSameAsScalar(set, values, h);
+    for (const KernelSet* set : sets) {
+        for (int h : kHalfWidths) ExpectSameAsScalar(*set, values, h);
     }
 }
 

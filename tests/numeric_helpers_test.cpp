@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "numeric/extreme_scan.h"
+#include "numeric/kernel_set.h"
 #include "numeric/numeric.h"
-#include "numeric/sliding_fit_kernels.h"
+#include "support/kernel_choice.h"
 #include "support/synthetic_waveform.h"
 
 namespace calfirst {
@@ -143,29 +143,6 @@ void MaxMinByTheLoop(const std::vector<float>& v, int first, int last, float* ma
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Every scan this build and processor have, with its name.
-struct ExtremeScans {
-    const char* name;
-    int (*max)(const float*, int, int);
-    int (*min)(const float*, int, int);
-};
-
-std::vector<ExtremeScans> AvailableScans() {
-    std::vector<ExtremeScans> scans = {{"chosen", EarliestMaxIndex, EarliestMinIndex},
-                                       {"narrow", EarliestMaxIndexNarrow, EarliestMinIndexNarrow}};
-#if defined(CALFIRST_HAVE_AVX2)
-    if (KernelSetAvailable(KernelSet::kAvx2)) {
-        scans.push_back({"AVX2", EarliestMaxIndexAvx2, EarliestMinIndexAvx2});
-    }
-#endif
-#if defined(CALFIRST_HAVE_AVX512)
-    if (KernelSetAvailable(KernelSet::kAvx512)) {
-        scans.push_back({"AVX-512", EarliestMaxIndexAvx512, EarliestMinIndexAvx512});
-    }
-#endif
-    return scans;
-}
-
 // Ranges of every length around the vector widths, of few distinct values
 // so that extremes repeat, with zeros of both signs, infinities and NaN (the
 // first sample too), through every scan and the helpers built on them.
@@ -173,7 +150,7 @@ TEST(MaxMin, MatchTheLoopOnRepeatsSignedZerosAndNaN) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const float palette[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.5f, inf, -inf, nan, 3.0f, -7.0f};
-    const std::vector<ExtremeScans> scans = AvailableScans();
+    const std::vector<const KernelSet*> sets = calfirst_testing::KernelSetsToRun();
     calfirst_testing::Xorshift32 rng(5u);
     for (int n = 0; n < 20000; ++n) {
         const int length = 1 + static_cast<int>(rng.Next() % 70);
@@ -185,11 +162,11 @@ TEST(MaxMin, MatchTheLoopOnRepeatsSignedZerosAndNaN) {
         float loopMax = 0, loopMin = 0;
         int loopMaxIndex = -1, loopMinIndex = -1;
         MaxMinByTheLoop(v, first, last, &loopMax, &loopMaxIndex, &loopMin, &loopMinIndex);
-        for (const ExtremeScans& scan : scans) {
-            ASSERT_EQ(scan.max(v.data(), first, last), loopMaxIndex)
-                << scan.name << " case " << n << ": " << first << ".." << last;
-            ASSERT_EQ(scan.min(v.data(), first, last), loopMinIndex)
-                << scan.name << " case " << n << ": " << first << ".." << last;
+        for (const KernelSet* set : sets) {
+            ASSERT_EQ(set->scans.max(v.data(), first, last), loopMaxIndex)
+                << set->name << " case " << n << ": " << first << ".." << last;
+            ASSERT_EQ(set->scans.min(v.data(), first, last), loopMinIndex)
+                << set->name << " case " << n << ": " << first << ".." << last;
         }
         float max = 0, min = 0, valuesMax = 0, valuesMin = 0;
         int maxIndex = -1, minIndex = -1;

@@ -23,10 +23,10 @@ bool ExplainCalFirst(const std::int16_t* samples, std::int32_t sampleCount, CalF
                      AnalysisAccount* account) {
     if (account == nullptr) {
         NoObserver none;
-        return RunCalFirst(samples, sampleCount, out, none);
+        return RunCalFirst(samples, sampleCount, out, none, DefaultKernelSet());
     }
     AccountRecorder recorder(account, sampleCount);
-    const bool returned = RunCalFirst(samples, sampleCount, out, recorder);
+    const bool returned = RunCalFirst(samples, sampleCount, out, recorder, DefaultKernelSet());
     recorder.Finish(returned, out);
     return returned;
 }

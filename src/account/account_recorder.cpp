@@ -4,7 +4,6 @@
 #include <iterator>
 #include <utility>
 
-#include "account/account_words.h"
 #include "account/quality.h"
 #include "numeric/numeric.h"
 
@@ -29,80 +28,18 @@ HalfWave HalfWaveOf(const HalfWaveTable& table, int j) {
     return h;
 }
 
-}  // namespace
-
-AccountRecorder::AccountRecorder(AnalysisAccount* account, std::int32_t sampleCount)
-    : account_(account) {
-    // An account used again keeps its curves' storage, so that a run of
-    // calls on one account allocates them once.
-    std::vector<float>* const curves[] = {&account_->frame,        &account_->trend,    &account_->detrended,
-                                          &account_->fitIntercept, &account_->fitSlope, &account_->fitError,
-                                          &account_->errorRatio,   &account_->errorRatioStep};
-    std::vector<float> kept[std::size(curves)];
-    for (std::size_t i = 0; i < std::size(curves); ++i) kept[i] = std::move(*curves[i]);
-    *account_ = AnalysisAccount{};
-    account_->sampleCount = sampleCount;
-    for (std::size_t i = 0; i < std::size(curves); ++i) {
-        *curves[i] = std::move(kept[i]);
-        curves[i]->clear();
-        Reserve(curves[i]);
-    }
-}
-
-void AccountRecorder::Detrended(const float* trend, const float* detrended, int n) {
-    Keep(trend, n, &account_->trend);
-    Keep(detrended, n, &account_->detrended);
-}
-
-void AccountRecorder::Period(const PeriodEstimate& estimate) { period_ = estimate; }
-
-void AccountRecorder::Fits(const float* fitIntercept, const float* fitSlope, const float* fitError,
-                           int n) {
-    Keep(fitIntercept, n, &account_->fitIntercept);
-    Keep(fitSlope, n, &account_->fitSlope);
-    Keep(fitError, n, &account_->fitError);
-}
-
-void AccountRecorder::Candidates(bool searched, int count, const int* TI_S1R, const int* TI_Dif) {
-    searched_ = searched;
-    found_ = count;
-    std::copy(TI_S1R, TI_S1R + count, TI_S1R_);
-    std::copy(TI_Dif, TI_Dif + count, TI_Dif_);
-}
-
-void AccountRecorder::Validated(int p, const ValidationWork& work, const CandidateSlot& slot) {
-    seen_[p].work = work;
-    seen_[p].validated = slot;
-    seen_[p].refined = slot;
-}
-
-void AccountRecorder::Refined(int p, const CandidateSlot& slot) { seen_[p].refined = slot; }
-
-void AccountRecorder::Analysed(const FrameLayout& layout, const AnalysisContext& ctx) {
-    analysed_ = true;
-    account_->stride = layout.stride;
-    account_->lastIndex = layout.lastIndex;
-    Keep(ctx.frame, kFrameLength, &account_->frame);
-    Keep(ctx.picker.errorRatio, kFrameLength, &account_->errorRatio);
-    Keep(ctx.picker.errorRatioStep, kFrameLength, &account_->errorRatioStep);
-    account_->errorRange = ctx.picker.errorRange;
-    account_->period = ctx.period;
-    candidateCount_ = ctx.candidateCount;
-    for (int p = 0; p < kMaxCandidates; ++p) seen_[p].final = ctx.slots[p];
-}
-
 // The copy rule of the entry: nothing without slot 0, nothing from the
 // count of accepted slots on.
-bool AccountRecorder::Reported(int p) const {
-    return candidateCount_ >= 1 && seen_[0].final.candidateValid != 0 && p < candidateCount_ &&
-           seen_[p].final.candidateValid != 0;
+bool Reported(const TraceFacts& f, int p) {
+    return f.candidateCount >= 1 && f.candidates[0].final.candidateValid != 0 &&
+           p < f.candidateCount && f.candidates[p].final.candidateValid != 0;
 }
 
-void AccountRecorder::FinishPeriod() {
-    AnalysisAccount& a = *account_;
-    a.halfWaveEstimate = period_.halfWaveValue;
-    a.spectrumTried = period_.spectrumTried;
-    a.judgedPeriod = period_.judged;
+void FinishPeriod(const TraceFacts& f, AnalysisAccount* account) {
+    AnalysisAccount& a = *account;
+    a.halfWaveEstimate = f.period.halfWaveValue;
+    a.spectrumTried = f.period.spectrumTried;
+    a.judgedPeriod = f.period.judged;
     // The band's integer ends, as the acceptance step itself draws them.
     const int c = kNominalPeriod;
     a.bandFirst = c;
@@ -111,22 +48,20 @@ void AccountRecorder::FinishPeriod() {
         --a.bandFirst;
     a.bandLast = c;
     while (AcceptPeriod(a.bandLast + 1, c, kPeriodBandFactor) == a.bandLast + 1) ++a.bandLast;
-    if (period_.judged != period_.tmpST) {
+    if (f.period.judged != f.period.tmpST) {
         a.periodSource = PeriodSource::kNominal;
     } else {
-        a.periodSource = period_.spectrumTried ? PeriodSource::kSpectrum : PeriodSource::kHalfWaves;
+        a.periodSource = f.period.spectrumTried ? PeriodSource::kSpectrum : PeriodSource::kHalfWaves;
     }
     WindowedRatioInterior(0, kFrameLength - 1, ErrorRatioSegment(a.period, kSegmentFactor),
                           &a.ratioFirst, &a.ratioLast);
-    a.periodReason = PeriodReason(a);
 }
 
-void AccountRecorder::FinishCandidate(int p, CandidateAccount* c) const {
-    const AnalysisAccount& a = *account_;
-    const Seen& s = seen_[p];
-    c->ratioPeakIndex = TI_S1R_[p];
-    c->changeIndex = TI_Dif_[p];
-    c->ratioPeak = a.errorRatio[static_cast<std::size_t>(TI_S1R_[p])];
+void FinishCandidate(const TraceFacts& f, int p, const AnalysisAccount& a, CandidateAccount* c) {
+    const CandidateFacts& s = f.candidates[p];
+    c->ratioPeakIndex = f.TI_S1R[p];
+    c->changeIndex = f.TI_Dif[p];
+    c->ratioPeak = f.ratioPeak[p];
     c->gatePassed = s.work.gatePassed;
     c->gateThreshold = RatioGateThreshold(a.errorRange);
     if (c->gatePassed) {
@@ -161,40 +96,92 @@ void AccountRecorder::FinishCandidate(int p, CandidateAccount* c) const {
         c->verdict = Verdict::kNoZeroPoint;
     } else if (s.final.candidateValid == 0) {
         c->verdict = Verdict::kPastShortInput;
-    } else if (Reported(p)) {
+    } else if (Reported(f, p)) {
         c->verdict = Verdict::kAccepted;
-    } else if (seen_[0].final.candidateValid == 0) {
+    } else if (f.candidates[0].final.candidateValid == 0) {
         c->verdict = Verdict::kMainRejected;
     } else {
         c->verdict = Verdict::kBeyondCount;
     }
 }
 
+}  // namespace
+
+AccountRecorder::AccountRecorder(AnalysisAccount* account, std::int32_t sampleCount)
+    : account_(account), found_(NoFacts()), facts_(&found_) {
+    // An account used again keeps its curves' storage, so that a run of
+    // calls on one account allocates them once.
+    std::vector<float>* const curves[] = {&account_->frame,        &account_->trend,    &account_->detrended,
+                                          &account_->fitIntercept, &account_->fitSlope, &account_->fitError,
+                                          &account_->errorRatio,   &account_->errorRatioStep};
+    std::vector<float> kept[std::size(curves)];
+    for (std::size_t i = 0; i < std::size(curves); ++i) kept[i] = std::move(*curves[i]);
+    *account_ = AnalysisAccount{};
+    account_->sampleCount = sampleCount;
+    for (std::size_t i = 0; i < std::size(curves); ++i) {
+        *curves[i] = std::move(kept[i]);
+        curves[i]->clear();
+        Reserve(curves[i]);
+    }
+}
+
+void AccountRecorder::Detrended(const float* trend, const float* detrended, int n) {
+    Keep(trend, n, &account_->trend);
+    Keep(detrended, n, &account_->detrended);
+}
+
+void AccountRecorder::Fits(const float* fitIntercept, const float* fitSlope, const float* fitError,
+                           int n) {
+    Keep(fitIntercept, n, &account_->fitIntercept);
+    Keep(fitSlope, n, &account_->fitSlope);
+    Keep(fitError, n, &account_->fitError);
+}
+
+void AccountRecorder::Analysed(const FrameLayout& layout, const AnalysisContext& ctx) {
+    facts_.Analysed(layout, ctx);
+    Keep(ctx.frame, kFrameLength, &account_->frame);
+    Keep(ctx.picker.errorRatio, kFrameLength, &account_->errorRatio);
+    Keep(ctx.picker.errorRatioStep, kFrameLength, &account_->errorRatioStep);
+}
+
 void AccountRecorder::Finish(bool returned, const CalFirstResult* out) {
-    AnalysisAccount& a = *account_;
+    AccountFromFacts(found_, returned, out, true, account_);
+}
+
+void AccountFromFacts(const TraceFacts& f, bool returned, const CalFirstResult* out, bool words,
+                      AnalysisAccount* account) {
+    AnalysisAccount& a = *account;
     a.returned = returned;
     if (out != nullptr) a.record = *out;
-    if (failed_) {
+    if (f.failed) {
         a.outcome = Outcome::kFailed;
-    } else if (!analysed_) {
+    } else if (!f.analysed) {
         a.outcome = Outcome::kRefused;
     } else {
-        FinishPeriod();
-        a.searched = searched_;
-        a.candidates.resize(static_cast<std::size_t>(found_));
-        for (int p = 0; p < found_; ++p) {
-            FinishCandidate(p, &a.candidates[static_cast<std::size_t>(p)]);
-            a.candidates[static_cast<std::size_t>(p)].reason = VerdictReason(a, p);
+        a.stride = f.layout.stride;
+        a.lastIndex = f.layout.lastIndex;
+        a.errorRange = f.errorRange;
+        a.period = f.periodUsed;
+        FinishPeriod(f, account);
+        a.searched = f.searched;
+        a.candidates.resize(static_cast<std::size_t>(f.found));
+        for (int p = 0; p < f.found; ++p) {
+            FinishCandidate(f, p, a, &a.candidates[static_cast<std::size_t>(p)]);
         }
         if (returned) {
             a.outcome = Outcome::kReported;
-        } else if (!searched_) {
+        } else if (!f.searched) {
             a.outcome = Outcome::kStraightLine;
-        } else if (found_ == 0) {
+        } else if (f.found == 0) {
             a.outcome = Outcome::kNoCandidate;
         } else {
             a.outcome = Outcome::kMainRejected;
         }
+    }
+    if (!words) return;
+    a.periodReason = PeriodReason(a);
+    for (std::size_t p = 0; p < a.candidates.size(); ++p) {
+        a.candidates[p].reason = VerdictReason(a, static_cast<int>(p));
     }
     a.summary = OutcomeSummary(a);
 }

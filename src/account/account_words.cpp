@@ -1,4 +1,4 @@
-#include "account/account_words.h"
+#include "calfirst_account.hpp"
 
 #include <cstdio>
 
@@ -73,6 +73,8 @@ std::string VerdictReason(const AnalysisAccount& a, int p) {
 }
 
 std::string PeriodReason(const AnalysisAccount& a) {
+    // A call that analysed nothing has no period to tell of.
+    if (a.outcome == Outcome::kRefused || a.outcome == Outcome::kFailed) return "";
     const std::string band =
         "the band " + std::to_string(a.bandFirst) + " to " + std::to_string(a.bandLast);
     const std::string perHost =
@@ -117,7 +119,7 @@ std::string OutcomeSummary(const AnalysisAccount& a) {
         case Outcome::kNoCandidate:
             return "nothing to pick: the error ratio never rises far enough to make a candidate";
         case Outcome::kMainRejected:
-            return "nothing reported: the main candidate is " + a.candidates.front().reason;
+            return "nothing reported: the main candidate is " + VerdictReason(a, 0);
         case Outcome::kFailed:
             return "failed: memory ran out";
     }

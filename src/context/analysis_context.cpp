@@ -4,7 +4,7 @@ namespace calfirst {
 
 void AnalysisContext::RunAnalysis(const std::int16_t* frameSamples, int first, int last) {
     NoObserver none;
-    RunAnalysis(frameSamples, first, last, none);
+    RunAnalysis(frameSamples, first, last, none, DefaultKernelSet());
 }
 
 void AnalysisContext::SetDefaults() {

@@ -25,19 +25,20 @@ public:
     // Converts frameSamples[first..last] into the frame and analyses the
     // whole frame 0..511.
     void RunAnalysis(const std::int16_t* frameSamples, int first, int last);
-    // The same with an observer of every stage.
+    // The same on a kernel set with an observer of every stage.
     template <class Observer>
-    void RunAnalysis(const std::int16_t* frameSamples, int first, int last, Observer& observer);
+    void RunAnalysis(const std::int16_t* frameSamples, int first, int last, Observer& observer,
+                     const KernelSet& set);
     void SetDefaults();
 };
 
 template <class Observer>
 void AnalysisContext::RunAnalysis(const std::int16_t* frameSamples, int first, int last,
-                                  Observer& observer) {
+                                  Observer& observer, const KernelSet& set) {
     for (int i = first; i <= last; ++i) frame[i] = static_cast<float>(frameSamples[i]);
     SetDefaults();
     picker.PickCandidates(frame, 0, kFrameLength - 1, polarity, nominalPeriod, &period,
-                          &candidateCount, slots, observer);
+                          &candidateCount, slots, observer, set);
 }
 
 }  // namespace calfirst

@@ -50,5 +50,5 @@ extern "C" ZUXCALFIRST_API bool ZUXCALFIRST_CALL ZUXCalFirst(const int16_t* samp
                                                              int32_t sampleCount,
                                                              CalFirstResult* out) {
     calfirst::NoObserver none;
-    return calfirst::RunCalFirst(samples, sampleCount, out, none);
+    return calfirst::RunCalFirst(samples, sampleCount, out, none, calfirst::DefaultKernelSet());
 }

@@ -28,19 +28,20 @@ void DropSlotsOutsideInput(AnalysisContext& ctx, std::int32_t sampleCount);
 // Copies the reported slots into out; returns whether anything was reported.
 bool CopyResult(const AnalysisContext& ctx, int stride, CalFirstResult* out);
 
-// The whole call of ZUXCalFirst, which runs it with NoObserver, with an
-// observer of every stage. Nothing escapes: out is written only after the
-// analysis has finished, so a failure leaves it untouched.
+// The whole call of ZUXCalFirst, which runs it on the default kernel set
+// with NoObserver, on a kernel set with an observer of every stage. Nothing
+// escapes: out is written only after the analysis has finished, so a
+// failure leaves it untouched.
 template <class Observer>
 bool RunCalFirst(const std::int16_t* samples, std::int32_t sampleCount, CalFirstResult* out,
-                 Observer& observer) {
+                 Observer& observer, const KernelSet& set) {
     if (out == nullptr || samples == nullptr || sampleCount < 1) return false;
     try {
         const FrameLayout layout = ComputeFrameLayout(sampleCount);
         std::unique_ptr<std::int16_t[]> scratchFrame(new std::int16_t[kFrameLength]);
         FillScratchFrame(samples, layout, scratchFrame.get());
         AnalysisContext ctx;
-        ctx.RunAnalysis(scratchFrame.get(), 0, kFrameLength - 1, observer);
+        ctx.RunAnalysis(scratchFrame.get(), 0, kFrameLength - 1, observer, set);
         DropSlotsOutsideInput(ctx, sampleCount);
         observer.Analysed(layout, ctx);
         return CopyResult(ctx, layout.stride, out);

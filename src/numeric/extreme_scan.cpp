@@ -116,43 +116,12 @@ int EarliestMinIndexNarrow(const float* values, int lo, int hi) {
     return EarliestExtreme<kMin>(values, lo, hi);
 }
 
-namespace {
-
-using Scan = int (*)(const float* values, int lo, int hi);
-
-// The widest scans this build and this processor have.
-struct Scans {
-    Scan max;
-    Scan min;
-};
-
-Scans WidestScans() {
-#if defined(CALFIRST_HAVE_AVX512)
-    if (KernelSetAvailable(KernelSet::kAvx512)) {
-        return Scans{EarliestMaxIndexAvx512, EarliestMinIndexAvx512};
-    }
-#endif
-#if defined(CALFIRST_HAVE_AVX2)
-    if (KernelSetAvailable(KernelSet::kAvx2)) {
-        return Scans{EarliestMaxIndexAvx2, EarliestMinIndexAvx2};
-    }
-#endif
-    return Scans{EarliestMaxIndexNarrow, EarliestMinIndexNarrow};
+int EarliestMaxIndexScalar(const float* values, int lo, int hi) {
+    return EarliestExtremeScalar<kMax>(values, lo, hi);
 }
 
-const Scans& ChosenScans() {
-    static const Scans scans = WidestScans();
-    return scans;
-}
-
-}  // namespace
-
-int EarliestMaxIndex(const float* values, int lo, int hi) {
-    return ChosenScans().max(values, lo, hi);
-}
-
-int EarliestMinIndex(const float* values, int lo, int hi) {
-    return ChosenScans().min(values, lo, hi);
+int EarliestMinIndexScalar(const float* values, int lo, int hi) {
+    return EarliestExtremeScalar<kMin>(values, lo, hi);
 }
 
 }  // namespace calfirst

@@ -39,6 +39,19 @@ int EarliestExtreme256(const float* values, int lo, int hi) {
     m = Extreme8<kIsMax>(_mm256_permute2f128_ps(m, m, 1), m);
     m = Extreme8<kIsMax>(_mm256_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)), m);
     m = Extreme8<kIsMax>(_mm256_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)), m);
+    // A window of up to 32 samples, as the envelope's are, gathers where
+    // every load equals it and takes the first, so that no branch follows
+    // which load holds it.
+    if (hi - lo < 32) {
+        unsigned long long equal = 0;
+        for (int j = lo; j <= hi; j += 8) {
+            const int at = j + 7 <= hi ? j : hi - 7;
+            const unsigned bits = static_cast<unsigned>(
+                _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(values + at), m, _CMP_EQ_OQ)));
+            equal |= static_cast<unsigned long long>(bits) << (at - lo);
+        }
+        return lo + __builtin_ctzll(equal);
+    }
     // m is one of the samples, so a load holds it: the loop returns.
     for (int j = lo; j <= hi; j += 8) {
         const int at = j + 7 <= hi ? j : hi - 7;
@@ -50,6 +63,64 @@ int EarliestExtreme256(const float* values, int lo, int hi) {
 }
 
 }  // namespace
+
+namespace {
+
+// Of the eight lanes from lane first on, those below n, as a maskload's
+// mask.
+__m256i LanesBelow(int first, int n) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n - first), lane);
+}
+
+}  // namespace
+
+// The samples [lo, max(pos, hi)] compared with the level in two masked
+// loads of eight.
+void ExtremumSidesAvx2(const float* p, int lo, int hi, float level, int pos,
+                       ExtremumSides* sides) {
+    const int top = pos > hi ? pos : hi;
+    const int n = top - lo + 1;
+    if (n < 1 || n > 16) {
+        ExtremumSidesScalar(p, lo, hi, level, pos, sides);
+        return;
+    }
+    const __m256 l = _mm256_set1_ps(level);
+    unsigned above = 0;
+    unsigned below = 0;
+    for (int half = 0; half < 2; ++half) {
+        const __m256i valid = LanesBelow(8 * half, n);
+        const __m256 x = _mm256_maskload_ps(p + lo + 8 * half, valid);
+        const __m256 inside = _mm256_castsi256_ps(valid);
+        const unsigned a = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(x, l, _CMP_GT_OQ), inside)));
+        const unsigned b = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(x, l, _CMP_LT_OQ), inside)));
+        above |= a << (8 * half);
+        below |= b << (8 * half);
+    }
+    SidesFromMasks(above, below, lo, hi, pos, sides);
+}
+
+// Sixteen indices a step in two stores of eight, masked; indices must be
+// exact floats.
+void DrawLineAvx2(float slope, float intercept, int k0, int k1, float* out) {
+    if (k0 < 0 || k1 >= (1 << 24) - 16) {
+        DrawLineScalar(slope, intercept, k0, k1, out);
+        return;
+    }
+    const __m256 s = _mm256_set1_ps(slope);
+    const __m256 c = _mm256_set1_ps(intercept);
+    const __m256 iota = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    for (int k = k0; k <= k1; k += 16) {
+        for (int half = 0; half < 2; ++half) {
+            const int at = k + 8 * half;
+            const __m256 kf = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(at)), iota);
+            _mm256_maskstore_ps(out + at, LanesBelow(0, k1 - at + 1),
+                                _mm256_add_ps(_mm256_mul_ps(kf, s), c));
+        }
+    }
+}
 
 int EarliestMaxIndexAvx2(const float* values, int lo, int hi) {
     return EarliestExtreme256<true>(values, lo, hi);

@@ -1,21 +1,21 @@
 #include "numeric/arithmetic.h"
-#include "numeric/extreme_scan.h"
 #include "numeric/numeric.h"
 
 namespace calfirst {
 
 // The else of the definition's single loop changes nothing (a new maximum
 // is never below the minimum), so the two extremes are scanned apart.
-void MaxMinValues(const float* values, int first, int last, float* max, float* min) {
-    *max = values[EarliestMaxIndex(values, first, last)];
-    *min = values[EarliestMinIndex(values, first, last)];
+void MaxMinValues(const float* values, int first, int last, float* max, float* min,
+                  const KernelSet& set) {
+    *max = values[set.scans.max(values, first, last)];
+    *min = values[set.scans.min(values, first, last)];
 }
 
 void MaxMinIndexed(const float* values, int first, int last, float* max, int* maxIndex, float* min,
-                   int* minIndex) {
-    *maxIndex = EarliestMaxIndex(values, first, last);
+                   int* minIndex, const KernelSet& set) {
+    *maxIndex = set.scans.max(values, first, last);
     *max = values[*maxIndex];
-    *minIndex = EarliestMinIndex(values, first, last);
+    *minIndex = set.scans.min(values, first, last);
     *min = values[*minIndex];
 }
 

@@ -1,10 +1,13 @@
 // Numeric building blocks shared by every stage. All take inclusive index
 // ranges and arrays indexed by absolute sample index; none allocates unless
-// noted.
+// noted. Those that use kernels run on the set given, by default the widest
+// the processor has (kernel_set.h).
 #ifndef CALFIRST_NUMERIC_H
 #define CALFIRST_NUMERIC_H
 
 #include <cstdint>
+
+#include "numeric/kernel_set.h"
 
 namespace calfirst {
 
@@ -38,9 +41,10 @@ inline float IndexSquare(int i) {
 int FitLine(const float* values, int first, int last, ResidualKind kind, float* A, float* B,
             float* S);
 
-void MaxMinValues(const float* values, int first, int last, float* max, float* min);
+void MaxMinValues(const float* values, int first, int last, float* max, float* min,
+                  const KernelSet& set = DefaultKernelSet());
 void MaxMinIndexed(const float* values, int first, int last, float* max, int* maxIndex, float* min,
-                   int* minIndex);
+                   int* minIndex, const KernelSet& set = DefaultKernelSet());
 void MaxLineDeviation(const float* values, int first, int last, float A, float B,
                       float* maxDeviation, int* maxIndex);
 
@@ -63,23 +67,88 @@ int FitSlidingLinesNoResidual(const float* values, int first, int last, int wind
 void FitSlidingLinesTwice(const float* values, int first, int last, int window1, int window2,
                           float* dst);
 
-// Envelope extraction.
+// Envelope extraction. CalEnvelopeCurve is made of the pieces after it,
+// which the block analysis also calls.
 void CalEnvelopeCurve(const float* p, int first, int last, int period, int* tmpStep, float* upper,
-                      float* lower);
+                      float* lower, const KernelSet& set = DefaultKernelSet());
 void FindEnvelopeCandidates(const float* p, int first, int last, int period, int step,
                             float* maxValues, int* maxIndices, int* MaxNum, float* minValues,
-                            int* minIndices, int* MinNum);
+                            int* minIndices, int* MinNum,
+                            const KernelSet& set = DefaultKernelSet());
 void FilterEnvelopeCandidates(const float* p, int first, int last, int period, int m,
                               float* maxValues, int* maxIndices, int* MaxNum, float* minValues,
-                              int* minIndices, int* MinNum);
-int ClassifyExtremum(const float* p, int lo, int hi, float level, int pos);
+                              int* minIndices, int* MinNum,
+                              const KernelSet& set = DefaultKernelSet());
+int ClassifyExtremum(const float* p, int lo, int hi, float level, int pos,
+                     const KernelSet& set = DefaultKernelSet());
 void InterpolateEnvelope(int first, int last, int count, const float* values, const int* indices,
-                         float* out, float levelFirst, float levelLast);
+                         float* out, float levelFirst, float levelLast,
+                         const KernelSet& set = DefaultKernelSet());
 
+// The candidate windows of one kind: the first at [first, first + 2 * hw],
+// then one centred on each of firstCentre, firstCentre + step, ... up to
+// lastCentre.
+struct EnvelopeWindows {
+    int hw;
+    int firstCentre;
+    int step;
+    int lastCentre;
+    int Count() const {
+        return 1 + (lastCentre >= firstCentre ? (lastCentre - firstCentre) / step + 1 : 0);
+    }
+};
+// The windows FindEnvelopeCandidates scans for maxima and for minima.
+void EnvelopeCandidateWindows(int first, int last, int period, int step, EnvelopeWindows* maxima,
+                              EnvelopeWindows* minima);
+// A candidate list of one kind, built window by window: the extreme of a
+// window joins it when it lies after the list's last candidate.
+class LaterExtremes {
+public:
+    LaterExtremes(float* values, int* indices, float firstValue, int firstIndex)
+        : values_(values), indices_(indices), last_(firstIndex) {
+        values[0] = firstValue;
+        indices[0] = firstIndex;
+    }
+    void Offer(float value, int index) {
+        // Written in any case: the next entry is free, and the count says
+        // whether it holds a candidate. The last index stays in a register
+        // rather than being read back from the list just written.
+        values_[count_] = value;
+        indices_[count_] = index;
+        const bool later = index > last_;
+        count_ += later ? 1 : 0;
+        last_ = later ? index : last_;
+    }
+    int Count() const { return count_; }
+
+private:
+    float* values_;
+    int* indices_;
+    int last_;
+    int count_ = 1;
+};
+// CalEnvelopeCurve's window step (clamped and written back) and its filter
+// reach m.
+int EnvelopeReach(int period, int* tmpStep);
+// The stretches whose fitted lines give the envelopes' levels at the
+// range's two ends: [first, *binLast] and [*endFirst, last].
+void EnvelopeEdges(int first, int last, int period, int* binLast, int* endFirst);
+// The line fitted over [lo, hi] at index at; 0 when the fit is degenerate.
+float EnvelopeEdgeLevel(const float* p, int lo, int hi, int at);
+// The upper and lower envelopes from the candidate lists of the windows
+// and the edge levels: the lists are filtered, then interpolated.
+void EnvelopesFromCandidates(const float* p, int first, int last, int period, int m,
+                             float binLevel, float endLevel, float* maxValues, int* maxIndices,
+                             int MaxNum, float* minValues, int* minIndices, int MinNum,
+                             float* upper, float* lower, const KernelSet& set);
+
+// The first window of EstimateTrend, and its clamp of tmpStep.
+int TrendWindow(int period, float factor);
+void ClampTrendStep(int period, int* tmpStep);
 // Slowly varying trend of [first, last] into dst. tmpStep is clamped and
 // written back.
 void EstimateTrend(const float* src, int first, int last, int period, float factor, int mode,
-                   int* tmpStep, float* dst);
+                   int* tmpStep, float* dst, const KernelSet& set = DefaultKernelSet());
 
 }  // namespace calfirst
 

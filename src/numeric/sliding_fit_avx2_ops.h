@@ -69,6 +69,31 @@ struct Avx2Isa {
     }
     static Mask IsNaN(Vec x) { return _mm256_cmp_ps(x, x, _CMP_UNORD_Q); }
     static Mask Either(Mask x, Mask y) { return _mm256_or_ps(x, y); }
+
+    // For the lane kernels.
+    static Vec Select(Mask m, Vec x, Vec y) { return _mm256_blendv_ps(y, x, m); }
+    static Mask Differ(Mask x, Mask y) { return _mm256_xor_ps(x, y); }
+    static Dbl SetD(double x) { return _mm256_set1_pd(x); }
+    static Dbl SubD(Dbl x, Dbl y) { return _mm256_sub_pd(x, y); }
+    // r[i][j] becomes r[j][i].
+    static void Transpose(Vec* r) {
+        Vec t[8];
+        for (int i = 0; i < 4; ++i) {
+            t[2 * i] = _mm256_unpacklo_ps(r[2 * i], r[2 * i + 1]);
+            t[2 * i + 1] = _mm256_unpackhi_ps(r[2 * i], r[2 * i + 1]);
+        }
+        for (int i = 0; i < 2; ++i) {
+            r[4 * i] = _mm256_shuffle_ps(t[4 * i], t[4 * i + 2], 0x44);
+            r[4 * i + 1] = _mm256_shuffle_ps(t[4 * i], t[4 * i + 2], 0xee);
+            r[4 * i + 2] = _mm256_shuffle_ps(t[4 * i + 1], t[4 * i + 3], 0x44);
+            r[4 * i + 3] = _mm256_shuffle_ps(t[4 * i + 1], t[4 * i + 3], 0xee);
+        }
+        for (int i = 0; i < 4; ++i) {
+            t[i] = _mm256_permute2f128_ps(r[i], r[4 + i], 0x20);
+            t[4 + i] = _mm256_permute2f128_ps(r[i], r[4 + i], 0x31);
+        }
+        for (int i = 0; i < 8; ++i) r[i] = t[i];
+    }
 };
 
 }  // namespace CALFIRST_KERNEL_NAMESPACE

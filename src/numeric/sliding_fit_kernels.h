@@ -27,17 +27,7 @@
 
 namespace calfirst {
 
-// kAvx2Fma differs from kAvx2 only in its residual sums (single-precision
-// fused multiply-adds, with the steps where they could differ from the
-// double-precision sums redone in scalar code); kAvx512 takes sixteen
-// windows at a time and sums as kAvx2Fma does.
-enum class KernelSet { kScalar, kSse2, kAvx2, kAvx2Fma, kNeon, kAvx512 };
-constexpr int kKernelSetCount = 6;
-
-// Whether this build and this processor can run the set.
-bool KernelSetAvailable(KernelSet set);
-// The widest available set, found once.
-KernelSet BestKernelSet();
+struct KernelSet;
 
 // The per-index window sums of the sliding fit, indexed by absolute index.
 struct WindowSumArrays {
@@ -111,16 +101,16 @@ float WindowResidualScalar(const float* values, int lo, int hi, float A, float B
 constexpr float kSolvableLimit = 0x1.b7cdfcp-34f;
 
 // The two kernels of one set, with the scalar kernels' arguments: the solve
-// of the indices [k0, k1], the residuals of the whole range.
+// of the indices [k0, k1], the residuals of the whole range. The scalar set
+// forms every sum in the order of its definition; the others form the
+// index sums directly where they are exact (IndexSumsAreExact).
 struct SlidingFitKernels {
     int (*solve)(const WindowSumArrays& sums, int first, int last, int h, int k0, int k1,
                  float* A, float* B, std::uint8_t* CalOk);
     void (*residuals)(const float* values, int first, int last, int h, const float* A,
                       const float* B, float* S);
+    bool directIndexSums;
 };
-
-// The kernels of a set; a set this build lacks gives the next narrower one.
-const SlidingFitKernels& KernelsOf(KernelSet set);
 
 #if defined(CALFIRST_HAVE_SSE2)
 int SolveWindowsSse2(const WindowSumArrays& sums, int first, int last, int h, int k0, int k1,
@@ -150,12 +140,14 @@ void WindowResidualsNeon(const float* values, int first, int last, int h, const 
                          const float* B, float* S);
 #endif
 
-// FitSlidingLines and its variant without residuals on a chosen set.
-int FitSlidingLinesWith(KernelSet set, const float* values, int first, int last, int window,
-                        float* A, float* B, std::uint8_t* CalOk, float* S, int* VoidNum);
-int FitSlidingLinesNoResidualWith(KernelSet set, const float* values, int first, int last,
+// FitSlidingLines, its variant without residuals and the two fits in turn
+// on a chosen set (kernel_set.h).
+int FitSlidingLinesWith(const KernelSet& set, const float* values, int first, int last,
+                        int window, float* A, float* B, std::uint8_t* CalOk, float* S,
+                        int* VoidNum);
+int FitSlidingLinesNoResidualWith(const KernelSet& set, const float* values, int first, int last,
                                   int window, float* A, float* B);
-void FitSlidingLinesTwiceWith(KernelSet set, const float* values, int first, int last,
+void FitSlidingLinesTwiceWith(const KernelSet& set, const float* values, int first, int last,
                               int window1, int window2, float* dst);
 
 }  // namespace calfirst

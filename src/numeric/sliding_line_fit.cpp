@@ -55,15 +55,15 @@ private:
 
 // Lines of every index into A and B, and residuals into S when S is given;
 // returns the degenerate count.
-int FitAllWindows(KernelSet set, const float* values, int first, int last, int h,
+int FitAllWindows(const KernelSet& set, const float* values, int first, int last, int h,
                   const FitScratch& scratch, float* A, float* B, std::uint8_t* CalOk, float* S) {
     const WindowSumArrays sums = scratch.Sums();
-    if (set == KernelSet::kScalar || !IndexSumsAreExact(first, last, h)) {
+    if (!set.fit.directIndexSums || !IndexSumsAreExact(first, last, h)) {
         FillWindowSumsInOrder(values, first, last, h, sums);
     } else {
         FillWindowSums(values, first, last, h, scratch.Products(), sums);
     }
-    const SlidingFitKernels& kernels = KernelsOf(set);
+    const SlidingFitKernels& kernels = set.fit;
     const int voidNum = kernels.solve(sums, first, last, h, first, last, A, B, CalOk);
     if (S != nullptr) kernels.residuals(values, first, last, h, A, B, S);
     return voidNum;
@@ -79,8 +79,8 @@ void EvaluateOwnLines(const float* A, const float* B, int k0, int k1, float* dst
 
 // Whether a fit of [first, last] with half-width h slides with the index
 // sums formed directly, as the fits in one pass need.
-bool SlidesFast(KernelSet set, int first, int last, int h) {
-    return set != KernelSet::kScalar && h >= 1 && last - h > first + h &&
+bool SlidesFast(const KernelSet& set, int first, int last, int h) {
+    return set.fit.directIndexSums && h >= 1 && last - h > first + h &&
            last < kExactIndexLimit && IndexSumsAreExact(first, last, h);
 }
 
@@ -88,9 +88,9 @@ bool SlidesFast(KernelSet set, int first, int last, int h) {
 // solved, block by block a block behind it, so that the two chains of
 // running sums overlap. Every sum, line and curve value is the one that
 // fitting twice in turn gives.
-void FitTwiceInOnePass(KernelSet set, const float* values, int first, int last, int h1, int h2,
-                       float* dst) {
-    const SlidingFitKernels& kernels = KernelsOf(set);
+void FitTwiceInOnePass(const KernelSet& set, const float* values, int first, int last, int h1,
+                       int h2, float* dst) {
+    const SlidingFitKernels& kernels = set.fit;
     const FitScratch scratch(last, 2, 2);
     float* A = scratch.Further(0);
     float* B = scratch.Further(1);
@@ -146,7 +146,7 @@ void FitTwiceInOnePass(KernelSet set, const float* values, int first, int last, 
 
 }  // namespace
 
-void FitSlidingLinesTwiceWith(KernelSet set, const float* values, int first, int last,
+void FitSlidingLinesTwiceWith(const KernelSet& set, const float* values, int first, int last,
                               int window1, int window2, float* dst) {
     const int h1 = HalfWidth(window1);
     const int h2 = HalfWidth(window2);
@@ -166,20 +166,21 @@ void FitSlidingLinesTwiceWith(KernelSet set, const float* values, int first, int
 
 void FitSlidingLinesTwice(const float* values, int first, int last, int window1, int window2,
                           float* dst) {
-    FitSlidingLinesTwiceWith(BestKernelSet(), values, first, last, window1, window2, dst);
+    FitSlidingLinesTwiceWith(DefaultKernelSet(), values, first, last, window1, window2, dst);
 }
 
-int FitSlidingLinesWith(KernelSet set, const float* values, int first, int last, int window,
-                        float* A, float* B, std::uint8_t* CalOk, float* S, int* VoidNum) {
+int FitSlidingLinesWith(const KernelSet& set, const float* values, int first, int last,
+                        int window, float* A, float* B, std::uint8_t* CalOk, float* S,
+                        int* VoidNum) {
     *VoidNum = 0;
     const int h = HalfWidth(window);
     // A window below 2 has no half-width to slide with; it is refused like a
     // range too short for the sliding fit.
     if (h < 1 || last - h <= first + h) return FitWholeRange(values, first, last, A, B, S);
-    if (last >= kExactIndexLimit) set = KernelSet::kScalar;
+    const KernelSet& chosen = last >= kExactIndexLimit ? ScalarKernelSet() : set;
 
     const FitScratch scratch(last);
-    *VoidNum = FitAllWindows(set, values, first, last, h, scratch, A, B, CalOk, S);
+    *VoidNum = FitAllWindows(chosen, values, first, last, h, scratch, A, B, CalOk, S);
     if (*VoidNum > 0) {
         for (int k = first; k <= last; ++k) {
             if (CalOk[k] == 0) S[k] = 0.0f;
@@ -188,26 +189,26 @@ int FitSlidingLinesWith(KernelSet set, const float* values, int first, int last,
     return 1;
 }
 
-int FitSlidingLinesNoResidualWith(KernelSet set, const float* values, int first, int last,
+int FitSlidingLinesNoResidualWith(const KernelSet& set, const float* values, int first, int last,
                                   int window, float* A, float* B) {
     const int h = HalfWidth(window);
     if (h < 1 || last - h <= first + h) return FitWholeRange(values, first, last, A, B, nullptr);
-    if (last >= kExactIndexLimit) set = KernelSet::kScalar;
+    const KernelSet& chosen = last >= kExactIndexLimit ? ScalarKernelSet() : set;
 
     const FitScratch scratch(last);
-    FitAllWindows(set, values, first, last, h, scratch, A, B, nullptr, nullptr);
+    FitAllWindows(chosen, values, first, last, h, scratch, A, B, nullptr, nullptr);
     return 1;
 }
 
 int FitSlidingLines(const float* values, int first, int last, int window, float* A, float* B,
                     std::uint8_t* CalOk, float* S, int* VoidNum) {
-    return FitSlidingLinesWith(BestKernelSet(), values, first, last, window, A, B, CalOk, S,
+    return FitSlidingLinesWith(DefaultKernelSet(), values, first, last, window, A, B, CalOk, S,
                                VoidNum);
 }
 
 int FitSlidingLinesNoResidual(const float* values, int first, int last, int window, float* A,
                               float* B) {
-    return FitSlidingLinesNoResidualWith(BestKernelSet(), values, first, last, window, A, B);
+    return FitSlidingLinesNoResidualWith(DefaultKernelSet(), values, first, last, window, A, B);
 }
 
 }  // namespace calfirst

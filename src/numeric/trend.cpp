@@ -4,22 +4,30 @@
 
 #include "numeric/arithmetic.h"
 #include "numeric/numeric.h"
+#include "numeric/sliding_fit_kernels.h"
 
 namespace calfirst {
 
-void EstimateTrend(const float* src, int first, int last, int period, float factor, int mode,
-                   int* tmpStep, float* dst) {
+int TrendWindow(int period, float factor) {
+    const float window1Real = static_cast<float>(period) * factor;
+    return static_cast<int>(window1Real);
+}
+
+void ClampTrendStep(int period, int* tmpStep) {
     if (*tmpStep < 1) {
         *tmpStep = 1;
     } else {
         const float quarter = static_cast<float>(period) / 4.0f;
         if (static_cast<float>(*tmpStep) > quarter) *tmpStep = RoundHalfEven(quarter);
     }
+}
 
-    const float window1Real = static_cast<float>(period) * factor;
-    const int window1 = static_cast<int>(window1Real);
+void EstimateTrend(const float* src, int first, int last, int period, float factor, int mode,
+                   int* tmpStep, float* dst, const KernelSet& set) {
+    ClampTrendStep(period, tmpStep);
+    const int window1 = TrendWindow(period, factor);
     if (mode == kTrendFitTwice) {
-        FitSlidingLinesTwice(src, first, last, window1, period, dst);
+        FitSlidingLinesTwiceWith(set, src, first, last, window1, period, dst);
         return;
     }
 
@@ -29,7 +37,7 @@ void EstimateTrend(const float* src, int first, int last, int period, float fact
     const std::unique_ptr<float[]> lines(new float[2 * size]);
     float* A = lines.get();
     float* B = lines.get() + size;
-    FitSlidingLinesNoResidual(src, first, last, window1, A, B);
+    FitSlidingLinesNoResidualWith(set, src, first, last, window1, A, B);
     for (int i = first; i <= last; ++i) dst[i] = OwnLineAt(A, B, i);
 
     if (mode == kTrendFitEnvelope) {
@@ -37,7 +45,7 @@ void EstimateTrend(const float* src, int first, int last, int period, float fact
         std::vector<float> envelopes(2 * size, 0.0f);
         float* upper = envelopes.data();
         float* lower = envelopes.data() + size;
-        CalEnvelopeCurve(dst, first, last, period, tmpStep, upper, lower);
+        CalEnvelopeCurve(dst, first, last, period, tmpStep, upper, lower, set);
         for (int i = first; i <= last; ++i) {
             const float sum = upper[i] + lower[i];
             dst[i] = sum / 2.0f;

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "numeric/arithmetic.h"
+#include "numeric/sliding_fit_kernels.h"
 #include "picker/candidate_picker.h"
 #include "picker/front_end.h"
 
@@ -8,12 +9,13 @@ namespace calfirst {
 
 void CandidatePicker::ComputeErrorRatio(const float* frame, int first, int last, int period,
                                         float segmentFactor, float* fitIntercept,
-                                        float* fitSlope, std::uint8_t* CalOk, float* fitError) {
+                                        float* fitSlope, std::uint8_t* CalOk, float* fitError,
+                                        const KernelSet& set) {
     const int seg = ErrorRatioSegment(period, segmentFactor);
     int VoidNum = 0;
-    const int status = FitSlidingLines(frame, first, last, seg, fitIntercept, fitSlope, CalOk,
-                                       fitError, &VoidNum);
-    if (status == 1) WindowedRatio(fitError, first, last, seg, errorRatio);
+    const int status = FitSlidingLinesWith(set, frame, first, last, seg, fitIntercept, fitSlope,
+                                           CalOk, fitError, &VoidNum);
+    if (status == 1) WindowedRatio(fitError, first, last, seg, errorRatio, set);
     errorRatioStep[first] = 0.0f;
     for (int i = first + 1; i <= last; ++i) errorRatioStep[i] = errorRatio[i] - errorRatio[i - 1];
 }
@@ -29,14 +31,15 @@ void WindowedRatioInterior(int first, int last, int seg, int* lo, int* hi) {
     *hi = last - span;
 }
 
-void WindowedRatio(const float* values, int first, int last, int seg, float* out) {
+void WindowedRatio(const float* values, int first, int last, int seg, float* out,
+                   const KernelSet& set) {
     const int h = TruncatedHalf(seg);
     int lo = 0;
     int hi = 0;
     WindowedRatioInterior(first, last, seg, &lo, &hi);
     float tmpSMax = 0.0f;
     float tmpSMin = 0.0f;
-    MaxMinValues(values, first, last, &tmpSMax, &tmpSMin);
+    MaxMinValues(values, first, last, &tmpSMax, &tmpSMin, set);
     if (std::fabs(static_cast<double>(tmpSMax)) <= 1e-5) {
         for (int i = first; i <= last; ++i) out[i] = 0.0f;
         return;

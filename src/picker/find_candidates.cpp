@@ -8,12 +8,12 @@ namespace calfirst {
 namespace {
 
 // Index of the steepest fall of the ratio curve in [a, b].
-int SteepestFall(const float* errorRatioStep, int a, int b) {
+int SteepestFall(const KernelSet& set, const float* errorRatioStep, int a, int b) {
     float maxV = 0.0f;
     int maxI = a;
     float minV = 0.0f;
     int minI = a;
-    MaxMinIndexed(errorRatioStep, a, b, &maxV, &maxI, &minV, &minI);
+    MaxMinIndexed(errorRatioStep, a, b, &maxV, &maxI, &minV, &minI, set);
     return minI;
 }
 
@@ -25,12 +25,12 @@ void Record(int a, int b, int* count, int* TI_S1R, int* TI_Dif) {
 
 // A peak near the start of the range: a strong one at the end of its flat
 // roof, a weaker one where LocateT0 places it, one below 2.0 not at all.
-void RecordNearStart(const float* errorRatio, int first, int last, int P, float peak, int roofEnd,
-                     int* count, int* TI_S1R, int* TI_Dif) {
+void RecordNearStart(const KernelSet& set, const float* errorRatio, int first, int last, int P,
+                     float peak, int roofEnd, int* count, int* TI_S1R, int* TI_Dif) {
     if (peak >= 5.0f) {
         Record(roofEnd, roofEnd, count, TI_S1R, TI_Dif);
     } else if (peak >= 2.0f) {
-        const int tmpT0 = LocateT0(errorRatio, first, last, P);
+        const int tmpT0 = LocateT0(errorRatio, first, last, P, set);
         Record(tmpT0, tmpT0, count, TI_S1R, TI_Dif);
     }
 }
@@ -38,7 +38,8 @@ void RecordNearStart(const float* errorRatio, int first, int last, int P, float 
 }  // namespace
 
 void FindCandidates(const float* errorRatio, const float* errorRatioStep, int first, int last,
-                    int P, float F, int* count, int* TI_S1R, int* TI_Dif) {
+                    int P, float F, int* count, int* TI_S1R, int* TI_Dif,
+                    const KernelSet& set) {
     *count = 0;
     const float PF = static_cast<float>(P) * F;
     const double halfP = static_cast<double>(P) * 0.5;
@@ -47,7 +48,7 @@ void FindCandidates(const float* errorRatio, const float* errorRatioStep, int fi
     int tmpMaxAllI = first;
     float minV = 0.0f;
     int minI = first;
-    MaxMinIndexed(errorRatio, first, last, &tmpMaxAll, &tmpMaxAllI, &minV, &minI);
+    MaxMinIndexed(errorRatio, first, last, &tmpMaxAll, &tmpMaxAllI, &minV, &minI, set);
 
     int roofBin = first;
     int roofEnd = last;
@@ -55,12 +56,14 @@ void FindCandidates(const float* errorRatio, const float* errorRatioStep, int fi
     if (static_cast<float>(tmpMaxAllI - first) < nearStartLimit) {
         FindFlatRoof(errorRatio, first, last, tmpMaxAll, tmpMaxAllI, &roofBin, &roofEnd);
         tmpMaxAllI = roofEnd;
-        RecordNearStart(errorRatio, first, last, P, tmpMaxAll, roofEnd, count, TI_S1R, TI_Dif);
+        RecordNearStart(set, errorRatio, first, last, P, tmpMaxAll, roofEnd, count, TI_S1R,
+                        TI_Dif);
     } else {
         const float reach = static_cast<float>(tmpMaxAllI) + PF;
         int e = static_cast<int>(static_cast<double>(reach) + halfP);
         if (e > last) e = last;
-        Record(tmpMaxAllI, SteepestFall(errorRatioStep, tmpMaxAllI, e), count, TI_S1R, TI_Dif);
+        Record(tmpMaxAllI, SteepestFall(set, errorRatioStep, tmpMaxAllI, e), count, TI_S1R,
+               TI_Dif);
     }
 
     // In front of the main peak.
@@ -72,14 +75,14 @@ void FindCandidates(const float* errorRatio, const float* errorRatioStep, int fi
         FindFlatRoof(errorRatio, first, last, tmpMaxForth, tmpMaxForthI, &roofBin, &roofEnd);
         tmpMaxForthI = roofEnd;
         if (static_cast<double>(tmpMaxForthI - first) < static_cast<double>(P) * 2.0 + 2.0) {
-            RecordNearStart(errorRatio, first, last, P, tmpMaxForth, roofEnd, count, TI_S1R,
-                            TI_Dif);
+            RecordNearStart(set, errorRatio, first, last, P, tmpMaxForth, roofEnd, count,
+                            TI_S1R, TI_Dif);
         } else {
             const float reach = static_cast<float>(tmpMaxForthI) + PF + 0.5f;
             int e = static_cast<int>(reach);
             if (e > last) e = last;
             if (e < tmpMaxAllI) {
-                Record(tmpMaxForthI, SteepestFall(errorRatioStep, tmpMaxForthI, e), count,
+                Record(tmpMaxForthI, SteepestFall(set, errorRatioStep, tmpMaxForthI, e), count,
                        TI_S1R, TI_Dif);
             }
         }
@@ -94,7 +97,7 @@ void FindCandidates(const float* errorRatio, const float* errorRatioStep, int fi
         const float reach = static_cast<float>(tmpMaxBackI) + PF + 0.5f;
         const int e = static_cast<int>(reach);
         if (e < last) {
-            Record(tmpMaxBackI, SteepestFall(errorRatioStep, tmpMaxBackI, e), count, TI_S1R,
+            Record(tmpMaxBackI, SteepestFall(set, errorRatioStep, tmpMaxBackI, e), count, TI_S1R,
                    TI_Dif);
         }
     }
@@ -170,14 +173,14 @@ bool FindMaxBack(const float* values, int start, int end, float trough, float mi
     return *pv > minPeak;
 }
 
-int LocateT0(const float* ratio, int first, int last, int P) {
+int LocateT0(const float* ratio, int first, int last, int P, const KernelSet& set) {
     int e = static_cast<int>(static_cast<double>(first) + static_cast<double>(P) * 2.5);
     if (e > last) e = last;
     float mv = 0.0f;
     int mp = first;
     float minV = 0.0f;
     int minI = first;
-    MaxMinIndexed(ratio, first, e, &mv, &mp, &minV, &minI);
+    MaxMinIndexed(ratio, first, e, &mv, &mp, &minV, &minI, set);
     if (static_cast<double>(mp - first) > static_cast<double>(P) * 0.5 + 1.0) return mp;
     if (mv >= 1.5f) {
         int bin = first;

@@ -1,5 +1,7 @@
 #include "picker/pick_candidates.h"
 
+#include "picker/front_end.h"
+
 namespace calfirst {
 
 bool LiesOnOneLine(const float* frame, int first, int last) {
@@ -12,10 +14,14 @@ bool LiesOnOneLine(const float* frame, int first, int last) {
     return true;
 }
 
-float FitErrorRange(const float* fitError, int first, int last) {
+float FitErrorRange(const float* fitError, int first, int last, const KernelSet& set) {
     float S1Max = 0.0f;
     float S1Min = 0.0f;
-    MaxMinValues(fitError, first, last, &S1Max, &S1Min);
+    MaxMinValues(fitError, first, last, &S1Max, &S1Min, set);
+    return FitErrorRangeOf(S1Max, S1Min);
+}
+
+float FitErrorRangeOf(float S1Max, float S1Min) {
     const double maxD = static_cast<double>(S1Max);
     if (maxD < 1e-9) return 1.0f;
     if (maxD * 0.02 > static_cast<double>(S1Min)) return 50.0f;
@@ -24,9 +30,10 @@ float FitErrorRange(const float* fitError, int first, int last) {
 
 void CandidatePicker::PickCandidates(const float* frame, int first, int last, int polarity,
                                      int nominalPeriod, int* periodOut, int* countOut,
-                                     CandidateSlot* slots) {
+                                     CandidateSlot* slots, const KernelSet& set) {
     NoObserver none;
-    PickCandidates(frame, first, last, polarity, nominalPeriod, periodOut, countOut, slots, none);
+    PickCandidates(frame, first, last, polarity, nominalPeriod, periodOut, countOut, slots, none,
+                   set);
 }
 
 }  // namespace calfirst

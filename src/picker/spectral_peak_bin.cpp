@@ -8,7 +8,7 @@
 
 namespace calfirst {
 
-int SpectralPeriod(const float* frame, int first, int last) {
+int SpectralPeriod(const float* frame, int first, int last, const KernelSet& set) {
     const int m = last - first;
     int k = 0;
     while ((1 << k) < m) ++k;
@@ -18,7 +18,7 @@ int SpectralPeriod(const float* frame, int first, int last) {
     std::vector<float> im(static_cast<std::size_t>(N), 0.0f);
     const int count = std::min(m + 1, N);
     for (int i = 0; i < count; ++i) re[i] = frame[first + i];
-    const int b = SpectralPeakBin(re.data(), im.data(), k);
+    const int b = SpectralPeakBin(re.data(), im.data(), k, set);
     if (b < 1) return 0;
     // A bin counts cycles per N samples; the band needs samples per cycle.
     return RoundHalfEven(static_cast<float>(static_cast<double>(N) / static_cast<double>(b)));
@@ -84,7 +84,7 @@ constexpr TwiddleTable kTwiddles = MakeTwiddles();
 
 }  // namespace
 
-int SpectralPeakBin(float* re, float* im, int k) {
+int SpectralPeakBin(float* re, float* im, int k, const KernelSet& set) {
     const int N = 1 << k;
     for (int L = 0; L < k; ++L) {
         const int span = 1 << (k - L);
@@ -141,7 +141,7 @@ int SpectralPeakBin(float* re, float* im, int k) {
     int magMaxI = 1;
     float magMin = 0.0f;
     int magMinI = 1;
-    MaxMinIndexed(mag.data(), 1, lastBin, &magMax, &magMaxI, &magMin, &magMinI);
+    MaxMinIndexed(mag.data(), 1, lastBin, &magMax, &magMaxI, &magMin, &magMinI, set);
     return magMaxI;
 }
 
