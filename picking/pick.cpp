@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "picking/number_text.h"
 #include "picking/sample_time.h"
 #include "picking/short_pretrigger.h"
 
@@ -226,8 +227,13 @@ TracePick PickTrace(const Int16Samples& trace, const PickOptions& options, Analy
     TracePick& pick = analysis.pick;
     pick.located = located;
     for (SlotPick& slot : pick.slots) {
-        slot.grade = GradePick({slot.slot, slot.onsetIndex, slot.snrDb, slot.underSampled, pick.shortPretrigger.has_value(),
-                                pick.stride, pick.period, located});
+        const GradeFacts facts{slot.slot, slot.onsetIndex, slot.snrDb, slot.underSampled,
+                               pick.shortPretrigger.has_value(), pick.stride, pick.period, located};
+        slot.grade = GradePick(facts);
+        // An estimate: three digits say all there is to say.
+        const double samples = PickUncertainty(facts, slot.grade);
+        slot.uncertainty = RoundToSignificant(samples, 3);
+        if (trace.sampleInterval) slot.uncertaintyTime = RoundToSignificant(samples * *trace.sampleInterval, 3);
     }
     if (warnings != nullptr) AddWarnings(analysis, options.window && options.window->automatic, *warnings);
     TracePick result = std::move(pick);
