@@ -348,9 +348,10 @@ void PrintTotals(const std::vector<std::vector<Outcome>>& outcomes) {
 // of the true onset inside each.
 void PrintGrades(const std::vector<Case>& cases) {
     std::printf("\nGrades of the first-arrival picks (share of the picks; within half a period of the true onset, "
-                "in the grade)\n\n| Picker | picks | good | fair | poor |\n|---|---:|---:|---:|---:|\n");
+                "in the grade), and the share within its uncertainty of the true onset\n\n"
+                "| Picker | picks | good | fair | poor | within the uncertainty |\n|---|---:|---:|---:|---:|---:|\n");
     for (const bool aimed : {false, true}) {
-        std::size_t picks = 0, count[3] = {}, within[3] = {};
+        std::size_t picks = 0, count[3] = {}, within[3] = {}, inside = 0;
         for (const Case& c : cases) {
             calfirst_picking::Int16Trace trace;
             trace.samples = calfirst_testing::MakeArrival(c.spec);
@@ -361,12 +362,14 @@ void PrintGrades(const std::vector<Case>& cases) {
             const auto g = static_cast<std::size_t>(pick.slots[0].grade);
             ++picks;
             ++count[g];
-            within[g] += std::abs(pick.slots[0].onsetIndex - c.spec.onset) <= c.spec.period / 2;
+            const double error = std::abs(pick.slots[0].onsetIndex - c.spec.onset);
+            within[g] += error <= c.spec.period / 2;
+            inside += error <= pick.slots[0].uncertainty;
         }
         std::printf("| %s | %zu |", aimed ? "library, --window auto" : "library", picks);
         for (int g = 0; g < 3; ++g)
             std::printf(" %s; %s |", Percent(count[g], picks).c_str(), Percent(within[g], count[g]).c_str());
-        std::printf("\n");
+        std::printf(" %s |\n", Percent(inside, picks).c_str());
     }
 }
 

@@ -11,11 +11,15 @@ constexpr double kFairAgreement = 1.0;
 constexpr double kFinestPeriod = 6.0;    // frame samples a period spans at least for a good pick
 constexpr double kLeastSnrDb = 0.0;
 
-// Per grade: periods and strides in the uncertainty, added in quadrature.
+// Per grade, and below and above a signal-to-noise ratio of 10 dB: periods
+// and strides in the uncertainty, added in quadrature.
 struct Spread {
     double perPeriod, perStride;
 };
-constexpr Spread kSpread[] = {{0.06, 2.0}, {0.4, 3.0}, {2.3, 3.0}};  // good, fair, poor
+constexpr double kClearSnrDb = 10.0;
+constexpr Spread kSpread[3][2] = {{{0.3, 3.0}, {0.03, 1.5}},    // good: faint, clear
+                                  {{0.44, 3.0}, {0.46, 1.0}},   // fair
+                                  {{2.4, 3.0}, {1.7, 3.0}}};    // poor
 
 // The shorter of the two periods, in samples, so that a long one of either
 // does not excuse a disagreement; none where neither is known.
@@ -52,7 +56,8 @@ Grade GradePick(const GradeFacts& facts) {
 }
 
 double PickUncertainty(const GradeFacts& facts, Grade grade) {
-    const Spread& spread = kSpread[static_cast<int>(grade)];
+    const bool clear = facts.snrDb && *facts.snrDb >= kClearSnrDb;
+    const Spread& spread = kSpread[static_cast<int>(grade)][clear ? 1 : 0];
     const double period = PeriodOf(facts).value_or(0.0);
     return std::hypot(spread.perPeriod * period, spread.perStride * facts.stride);
 }
