@@ -77,13 +77,17 @@ bool Below(const TravelTime& time, std::optional<Grade> minGrade) {
 }
 
 // The uncertainty of a pick, in seconds: the automatic pick's, or for an
-// analyst's that of a good pick at the trace's period.
+// analyst's that of a good pick at the trace's period and signal-to-noise
+// ratio.
 double UncertaintyOf(const TraceOutcome& trace, const ReviewedPick& pick) {
     const TracePick& automatic = trace.pick;
+    std::optional<double> snrDb;
     for (const SlotPick& slot : automatic.slots) {
-        if (pick.source == PickSource::kAutomatic && slot.slot == 0 && slot.uncertaintyTime) return *slot.uncertaintyTime;
+        if (slot.slot != 0) continue;
+        if (pick.source == PickSource::kAutomatic && slot.uncertaintyTime) return *slot.uncertaintyTime;
+        snrDb = slot.snrDb;
     }
-    const GradeFacts facts{0, *pick.onsetIndex, std::nullopt, false, false, automatic.stride, automatic.period,
+    const GradeFacts facts{0, *pick.onsetIndex, snrDb, false, false, automatic.stride, automatic.period,
                            automatic.located};
     return RoundToSignificant(PickUncertainty(facts, Grade::kGood) * trace.input.sampleInterval.value_or(0.0), 3);
 }

@@ -136,9 +136,9 @@ TEST(TravelTimes, TraveltimeRowsUseTheReviewedPicksAndLeaveBadTracesOut) {
     ASSERT_EQ(rows.size(), 15u);
     // The manual onset at sample 400: DELAY -0.001 + 400 x 20 us; receiver 3
     // at 10 m; no SNR and no grade for a manual pick, but the uncertainty of a
-    // good one. The automatic ones have slot 0's. The manual onset is late by
+    // good one at its signal-to-noise ratio. The automatic ones have slot 0's. The manual onset is late by
     // far more than its neighbours' velocities allow, and the row says so.
-    EXPECT_EQ(rows[3].rfind(shot + ",3,0,0,14,15,0,10,15.524174696260024,0.007,manual,,,9.21e-05,,,\"velocity-outlier: ", 0),
+    EXPECT_EQ(rows[3].rfind(shot + ",3,0,0,14,15,0,10,15.524174696260024,0.007,manual,,,6.42e-05,,,\"velocity-outlier: ", 0),
               0u)
         << rows[3];
     const nlohmann::json slot0 = JsonRows(Calfirst("-q --format jsonl " + shot).out)[2]["slots"][0];
