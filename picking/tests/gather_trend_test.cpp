@@ -39,7 +39,8 @@ Gather MakeGather(Xorshift32& rng, int kind) {
     // trace order, offsets not even.
     const double top = Uniform(rng, 300, 900), below = Uniform(rng, 1500, 4000), intercept = Uniform(rng, 0.01, 0.04);
     const double separation = Uniform(rng, 8, 25), velocity = Uniform(rng, 1500, 3500);
-    const double sourceDepth = Uniform(rng, 0, traces);
+    const double spacing = Uniform(rng, 1, 2.5);
+    const double sourceDepth = Uniform(rng, 0, traces * spacing);
     double offset = Uniform(rng, 1, 5);
     for (int k = 0; k < traces; ++k) {
         double position = 0.0, time = 0.0;
@@ -47,7 +48,7 @@ Gather MakeGather(Xorshift32& rng, int kind) {
             position = 2.0 * (k + 1);
             time = std::min(position / top, position / below + intercept);
         } else if (kind == 1) {
-            position = 1.0 * k;
+            position = spacing * k;
             time = std::hypot(separation, position - sourceDepth) / velocity;
         } else {
             offset += Uniform(rng, 1, 4);
