@@ -69,9 +69,7 @@ CommandLine::CommandLine()
                 return PictureFormatOf(path) ? std::string() : "the file name must end in .png, .svg or .pdf";
             },
             "PICTURE"));
-    app_.add_option("--profile-axis", profileAxis_,
-                    "Place the --profile traces in run order (default), by receiver depth or by offset")
-        ->check(CLI::IsMember({"order", "depth", "offset"}, CLI::ignore_case));
+    AddProfileAxisOption(app_, profileAxis_, "the --profile traces");
     app_.add_option("--min-grade", minGrade_,
                     "traveltime, sgt: leave out automatic picks graded below GRADE (good or fair)")
         ->check(CLI::IsMember({"good", "fair"}, CLI::ignore_case))
@@ -117,9 +115,7 @@ ParsedCommandLine CommandLine::Parse(int argc, char** argv) {
         {"table", ReportFormat::kTable}, {"csv", ReportFormat::kCsv}, {"jsonl", ReportFormat::kJsonLines},
         {"traveltime", ReportFormat::kTravelTime}, {"sgt", ReportFormat::kSgt}};
     options.format = formats.at(Lowercase(format_));
-    const std::map<std::string, ProfileAxis> axes = {
-        {"order", ProfileAxis::kOrder}, {"depth", ProfileAxis::kDepth}, {"offset", ProfileAxis::kOffset}};
-    options.profileAxis = axes.at(Lowercase(profileAxis_));
+    options.profileAxis = ProfileAxisNamed(profileAxis_);
     options.plotFormat = Lowercase(options.plotFormat);
     if (!minGrade_.empty()) options.travel.minGrade = Lowercase(minGrade_) == "good" ? Grade::kGood : Grade::kFair;
     if (!zeroTime_.empty()) {

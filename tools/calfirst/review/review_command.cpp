@@ -69,6 +69,7 @@ ReviewCommandLine::ReviewCommandLine()
     app_.add_option("--port", port_, "Port on 127.0.0.1 (default: a free one)")->check(CLI::Range(0, 65535))->type_name("N");
     app_.add_option("--picks", picksPath_, "Picks file, read first when it exists (default: beside the first FILE)")
         ->type_name("FILE");
+    AddProfileAxisOption(app_, profileAxis_, "the section's traces");
     picking_.Add(app_, "read and pick");
 }
 
@@ -123,7 +124,8 @@ int ReviewCommandLine::Run(int argc, char** argv) {
         Complain("no trace to review");
         return 1;
     }
-    ReviewSession session(std::move(loaded.files), std::move(loaded.traces), picksPath, existing);
+    ReviewSession session(std::move(loaded.files), std::move(loaded.traces), picksPath, existing,
+                          ProfileAxisNamed(profileAxis_));
     return Serve(session, port_);
 }
 
