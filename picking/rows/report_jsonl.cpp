@@ -2,7 +2,6 @@
 #include "picking/rows/json_cells.h"
 #include "picking/rows/report.h"
 #include "picking/rows/report_cells.h"
-#include "picking/sample_time.h"
 
 namespace calfirst_picking {
 namespace {
@@ -19,24 +18,6 @@ Json PositionOf(const calfirst_readers::Position& p) {
 
 Json GeometryOf(const calfirst_readers::Geometry& g) {
     return {{"source", PositionOf(g.source)}, {"receiver", PositionOf(g.receiver)}, {"offset", OrNull(g.offset)}};
-}
-
-// In samples and, with an interval, seconds on the trace's time axis, as
-// onsetTime is.
-Json InteriorOf(const TracePick& pick, const Int16Trace& input) {
-    if (!pick.interiorFirst || !pick.interiorLast) return nullptr;
-    const auto time = [&](std::int64_t index) { return OrNull(SampleTime(index, input.sampleInterval, input.delay)); };
-    return {{"firstSample", *pick.interiorFirst},
-            {"lastSample", *pick.interiorLast},
-            {"firstTime", time(*pick.interiorFirst)},
-            {"lastTime", time(*pick.interiorLast)}};
-}
-
-// The stretch analysed, first to last sample, and why that one.
-Json WindowOf(const TracePick& pick) {
-    Json window = {{"first", pick.first}, {"last", pick.end - 1}, {"source", pick.windowSource}};
-    if (!pick.windowReason.empty()) window["reason"] = pick.windowReason;
-    return window;
 }
 
 Json TraceRow(const FileOutcome& file, std::size_t t) {
@@ -74,8 +55,8 @@ Json TraceRow(const FileOutcome& file, std::size_t t) {
                 {"dt", OrNull(trace.input.sampleInterval)},
                 {"slots", slots},
                 {"candidates", candidates},
-                {"window", WindowOf(trace.pick)},
-                {"interior", InteriorOf(trace.pick, trace.input)},
+                {"window", WindowJson(trace.pick)},
+                {"interior", InteriorJson(trace.pick, trace.input)},
                 {"warnings", WarningsJson(trace.warnings)},
                 {"headers", Headers(trace.headers)},
                 {"geometry", GeometryOf(trace.geometry)}};

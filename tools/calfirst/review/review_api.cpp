@@ -9,6 +9,8 @@
 #include "calfirst_account.hpp"
 #include "picking/number_text.h"
 #include "picking/rows/json_cells.h"
+#include "picking/rows/report_cells.h"
+#include "picking_options.h"
 
 namespace calfirst_tool {
 namespace {
@@ -41,18 +43,60 @@ Json PickJson(const ReviewedPick& pick) {
             {"onsetTime", OrNull(pick.onsetTime)}};
 }
 
+const char* DoubtName(Doubt doubt) {
+    switch (doubt) {
+        case Doubt::kCheck: return "check";
+        case Doubt::kFair: return "fair";
+        case Doubt::kNone: break;
+    }
+    return nullptr;
+}
+
+// One letter a trace, for the page's jump keys: c to check, f fair, - neither.
+std::string DoubtLetters(const std::vector<Doubt>& doubts) {
+    std::string letters;
+    letters.reserve(doubts.size());
+    for (const Doubt d : doubts) letters += d == Doubt::kCheck ? 'c' : d == Doubt::kFair ? 'f' : '-';
+    return letters;
+}
+
+Json CountsJson(const DoubtCounts& counts) {
+    return {{"check", counts.check}, {"fair", counts.fair}, {"offTrend", counts.offTrend}, {"survey", counts.survey}};
+}
+
+Json TrendJson(const TraceChecks& checks) {
+    if (!checks.trend) return nullptr;
+    return {{"expectedIndex", *checks.trendIndex},
+            {"periods", RoundToSignificant(checks.trend->periods, 3)},
+            {"outlier", checks.trend->outlier}};
+}
+
 Json TraceSummary(const ReviewSession& session, std::size_t id) {
     const ReviewTrace& trace = *session.Find(id);
     const ReviewSession::Snapshot state = session.State(id);
+    const ReviewGather& gather = session.gathers()[session.GatherOf(id)];
+    const SlotPick* main = trace.error.empty() && trace.pick.accepted ? FindSlot(trace.pick, 0) : nullptr;
+    const bool read = trace.error.empty();
     Json entry = {{"id", id},
                   {"file", trace.file},
                   {"trace", trace.trace},
+                  {"gather", session.GatherOf(id)},
+                  {"place", OrNull(gather.places[id - gather.ids.front()])},
                   {"samples", trace.input.samples.size()},
                   {"dt", OrNull(trace.input.sampleInterval)},
                   {"delay", trace.input.delay},
-                  {"error", trace.error.empty() ? Json(nullptr) : Json(trace.error)},
+                  {"error", read ? Json(nullptr) : Json(trace.error)},
                   {"warnings", WarningsJson(trace.warnings)},
                   {"accepted", trace.pick.accepted},
+                  {"grade", main ? Json(GradeName(main->grade)) : Json(nullptr)},
+                  {"uncertainty", main ? Json(main->uncertainty) : Json(nullptr)},
+                  {"uncertaintyTime", main ? OrNull(main->uncertaintyTime) : Json(nullptr)},
+                  {"window", read ? WindowJson(trace.pick) : Json(nullptr)},
+                  {"interior", read ? InteriorJson(trace.pick, trace.input) : Json(nullptr)},
+                  {"trend", TrendJson(state.checks)},
+                  {"surveyWarnings", WarningsJson(state.checks.survey)},
+                  {"doubt", DoubtName(state.doubt) ? Json(DoubtName(state.doubt)) : Json(nullptr)},
+                  {"why", state.why},
                   {"automatic", PickJson(session.Reviewed(trace, AnalystPick{}))},
                   {"pick", PickJson(session.Reviewed(trace, state.analyst))},
                   {"revision", state.revision},
@@ -156,11 +200,20 @@ ApiReply DescribeSession(const ReviewSession& session) {
     for (const ReviewFile& file : session.files()) {
         files.push_back({{"path", file.path}, {"error", file.error.empty() ? Json(nullptr) : Json(file.error)}});
     }
+    Json gathers = Json::array();
+    for (const ReviewGather& gather : session.gathers()) {
+        gathers.push_back({{"name", gather.name}, {"file", gather.file}, {"first", gather.ids.front()},
+                           {"count", gather.ids.size()}});
+    }
     return Reply(200, {{"traces", session.size()},
                        {"files", files},
                        {"picksFile", session.picksPath()},
                        {"unsaved", session.UnsavedCount()},
-                       {"account", true}});
+                       {"account", true},
+                       {"profileAxis", ProfileAxisName(session.axis())},
+                       {"gathers", gathers},
+                       {"counts", CountsJson(session.Counts())},
+                       {"doubts", DoubtLetters(session.Doubts())}});
 }
 
 ApiReply ListTraces(const ReviewSession& session, const std::string& firstText, const std::string& countText) {

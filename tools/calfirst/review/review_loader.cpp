@@ -27,12 +27,13 @@ LoadedTraces LoadTraces(const ReviewInput& input) {
             trace.trace = t;
             trace.error = std::move(outcome.error);
             trace.warnings = std::move(outcome.warnings);
+            trace.geometry = outcome.geometry;
             trace.input = std::move(inputs[t]);
             trace.pick = std::move(outcome.pick);
             loaded.traces.push_back(std::move(trace));
         }
     };
-    RunBatch(ExpandInputs(input.arguments), input.batch, hooks);
+    loaded.threads = RunBatch(ExpandInputs(input.arguments), input.batch, hooks);
     return loaded;
 }
 

@@ -1,7 +1,12 @@
 #include "review/review_session.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
+
+#include "picking/number_text.h"
+#include "picking/rows/report_cells.h"
 
 namespace calfirst_tool {
 namespace {
@@ -16,11 +21,30 @@ PickRow RowOf(const ReviewTrace& trace, const AnalystPick& analyst) {
     return row;
 }
 
+std::string TrendText(const TrendDeparture& trend) {
+    return "off its gather's trend: " + SignificantText(std::fabs(trend.periods), 2) + " periods " +
+           (trend.periods > 0 ? "later" : "earlier") + " than its neighbours";
+}
+
 }  // namespace
 
 ReviewSession::ReviewSession(std::vector<ReviewFile> files, std::vector<ReviewTrace> traces, std::string picksPath,
-                             const std::vector<PickRow>& existing)
-    : files_(std::move(files)), traces_(std::move(traces)), picksPath_(std::move(picksPath)) {
+                             const std::vector<PickRow>& existing, ProfileAxis axis)
+    : files_(std::move(files)),
+      picksPath_(std::move(picksPath)),
+      axis_(axis),
+      gathers_(GroupGathers(traces, axis)),
+      gatherOf_(traces.size()),
+      checks_(traces.size()) {
+    traces_.reserve(traces.size());
+    for (std::size_t g = 0; g < gathers_.size(); ++g) {
+        for (std::size_t& id : gathers_[g].ids) {
+            traces_.push_back(std::move(traces[id]));
+            id = traces_.size() - 1;
+            gatherOf_[id] = g;
+        }
+    }
+    survey_ = SurveyCheck(traces_);
     std::map<std::pair<std::string, std::size_t>, std::size_t> ids;
     for (std::size_t id = 0; id < traces_.size(); ++id) ids[{ComparablePath(traces_[id].file), traces_[id].trace}] = id;
     for (const PickRow& row : existing) {
@@ -35,12 +59,72 @@ ReviewSession::ReviewSession(std::vector<ReviewFile> files, std::vector<ReviewTr
         if (row.source == PickSource::kManual) trace.analyst.manualOnset = row.onsetIndex.value_or(0);
         trace.saved = trace.analyst;
     }
+    Recheck(std::nullopt);
+}
+
+std::vector<ReviewedPick> ReviewSession::ReviewedPicks() const {
+    std::vector<ReviewedPick> picks;
+    picks.reserve(traces_.size());
+    for (const ReviewTrace& trace : traces_) picks.push_back(Reviewed(trace, trace.analyst));
+    return picks;
+}
+
+void ReviewSession::Recheck(std::optional<std::size_t> changed) {
+    const std::vector<ReviewedPick> picks = ReviewedPicks();
+    if (changed) {
+        CheckGatherTrend(gathers_[gatherOf_[*changed]], traces_, picks, checks_);
+    } else {
+        for (const ReviewGather& gather : gathers_) CheckGatherTrend(gather, traces_, picks, checks_);
+    }
+    survey_.Run(picks, checks_);
+}
+
+Doubt ReviewSession::DoubtOf(std::size_t id, std::vector<std::string>* why) const {
+    const ReviewTrace& trace = traces_[id];
+    if (!trace.error.empty() || !(trace.analyst == AnalystPick{})) return Doubt::kNone;
+    std::vector<std::string> reasons;
+    const SlotPick* main = trace.pick.accepted ? FindSlot(trace.pick, 0) : nullptr;
+    if (!main) reasons.push_back("rejected by the picker");
+    if (main && main->grade == Grade::kPoor) reasons.push_back("graded poor");
+    for (const calfirst_readers::Warning& w : trace.warnings) reasons.push_back("warning " + w.code);
+    const TraceChecks& checks = checks_[id];
+    if (checks.trend && checks.trend->outlier) reasons.push_back(TrendText(*checks.trend));
+    for (const calfirst_readers::Warning& w : checks.survey) reasons.push_back("survey check " + w.code);
+    Doubt doubt = reasons.empty() ? Doubt::kNone : Doubt::kCheck;
+    if (reasons.empty() && main && main->grade == Grade::kFair) {
+        reasons.push_back("graded fair");
+        doubt = Doubt::kFair;
+    }
+    if (why) *why = std::move(reasons);
+    return doubt;
+}
+
+DoubtCounts ReviewSession::Counts() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    DoubtCounts counts;
+    for (std::size_t id = 0; id < traces_.size(); ++id) {
+        const Doubt doubt = DoubtOf(id, nullptr);
+        counts.check += doubt == Doubt::kCheck ? 1 : 0;
+        counts.fair += doubt == Doubt::kFair ? 1 : 0;
+        counts.offTrend += checks_[id].trend && checks_[id].trend->outlier ? 1 : 0;
+        counts.survey += checks_[id].survey.empty() ? 0 : 1;
+    }
+    return counts;
+}
+
+std::vector<Doubt> ReviewSession::Doubts() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Doubt> doubts(traces_.size());
+    for (std::size_t id = 0; id < traces_.size(); ++id) doubts[id] = DoubtOf(id, nullptr);
+    return doubts;
 }
 
 ReviewSession::Snapshot ReviewSession::State(std::size_t id) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     const ReviewTrace& trace = traces_.at(id);
-    return {trace.analyst, trace.revision, !(trace.analyst == trace.saved)};
+    Snapshot state{trace.analyst, trace.revision, !(trace.analyst == trace.saved), checks_[id], Doubt::kNone, {}};
+    state.doubt = DoubtOf(id, &state.why);
+    return state;
 }
 
 std::size_t ReviewSession::UnsavedCount() const {
@@ -72,6 +156,7 @@ ChangeOutcome ReviewSession::Change(std::size_t id, std::uint64_t revision, cons
     }
     trace.analyst = next;
     ++trace.revision;
+    Recheck(id);
     return ChangeOutcome::kDone;
 }
 
