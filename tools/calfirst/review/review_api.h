@@ -15,10 +15,13 @@ struct ApiReply {
     std::string body;  // JSON
 };
 
-// GET /api/session: the run's files, the picks file and the unsaved count.
+// GET /api/session: the run's files, the picks file, the unsaved count, the
+// gathers, the counts of picks in doubt and a letter a trace for the jump
+// keys.
 ApiReply DescribeSession(const ReviewSession& session);
 
-// GET /api/traces?first=F&count=C: every trace without its samples.
+// GET /api/traces?first=F&count=C: every trace without its samples, with
+// its grade, analysed window, warnings and checks.
 ApiReply ListTraces(const ReviewSession& session, const std::string& first, const std::string& count);
 
 // GET /api/traces/N: one trace with its samples and its account.

@@ -25,7 +25,7 @@ async function ok(method, path, body) {
 
 export const api = {
   session: () => ok('GET', '/api/session'),
-  traces: () => ok('GET', '/api/traces'),
+  traces: (first, count) => ok('GET', `/api/traces?first=${first}&count=${count}`),
   trace: (id) => ok('GET', `/api/traces/${id}`),
   section: (first, count, points) => ok('GET', `/api/section?first=${first}&count=${count}&points=${points}`),
   // Gives {status, data}: 409 carries the trace as it is now.
