@@ -33,9 +33,19 @@ Colour GradeColour(Grade grade) {
     return kRejected;
 }
 
-// --window auto shows the whole trace with the window shaded; a window
-// given by hand is the whole picture.
-bool ShowsWholeTrace(const TracePick& pick) { return pick.windowSource != kGivenWindow; }
+// The stretch shown: a window given by hand is the whole picture; an aimed
+// one is shaded with as much again of the trace either side, so that its
+// place in the trace shows and the arrival stays large enough to read.
+std::pair<std::size_t, std::size_t> ShownRange(const TracePick& pick, std::size_t count) {
+    const auto clip = [count](std::int64_t index) {
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(count)));
+    };
+    if (pick.end <= pick.first) return {0, count};
+    if (pick.windowSource == kGivenWindow) return {clip(pick.first), clip(pick.end)};
+    if (pick.windowSource != kAimedWindow) return {0, count};
+    const std::int64_t width = pick.end - pick.first;
+    return {clip(pick.first - width), clip(pick.end + width)};
+}
 
 // The x axis: milliseconds, delay included, when the interval is known;
 // else the sample index.
@@ -57,7 +67,7 @@ std::string Header(const TracePlotInput& plot) {
                 " analysed";
     } else if (part) {
         text += "; --window auto: samples " + std::to_string(pick.first) + " to " + std::to_string(pick.end - 1) +
-                " analysed (shaded)";
+                " analysed (shaded) of 0 to " + std::to_string(in.samples.size() - 1);
     }
     return text;
 }
@@ -240,13 +250,8 @@ void WriteTracePlot(const std::string& path, const TracePlotInput& plot) {
     // A second scale, the sample index, along the top when x is time.
     const double top = axis.inTime() ? 84 : 70;
     PlotFrame frame{72, top, kWidth - 92, kHeight - top - 110, 0, 1, -1, 1};
-    // The stretch shown: the whole trace, or the --window given.
     const std::size_t count = in.samples.size();
-    const bool wholeTrace = ShowsWholeTrace(pick);
-    const std::size_t shownFrom =
-        wholeTrace ? 0 : std::min(static_cast<std::size_t>(std::max<std::int64_t>(pick.first, 0)), count);
-    const std::size_t shownTo =
-        !wholeTrace && pick.end > pick.first ? std::min(static_cast<std::size_t>(pick.end), count) : count;
+    const auto [shownFrom, shownTo] = ShownRange(pick, count);
     const double firstIndex = static_cast<double>(shownFrom);
     const double lastIndex = std::max<double>(firstIndex + 1.0, static_cast<double>(shownTo) - 1);
     frame.xMin = axis.X(firstIndex);
@@ -273,7 +278,7 @@ void WriteTracePlot(const std::string& path, const TracePlotInput& plot) {
     cairo_rectangle(cr, frame.left, frame.top, frame.width, frame.height);
     cairo_clip(cr);
     const int periodSamples = pick.period ? *pick.period * pick.stride : 0;
-    if (wholeTrace && (pick.first > 0 || static_cast<std::size_t>(pick.end) < count)) {
+    if (pick.windowSource != kGivenWindow && (pick.first > 0 || static_cast<std::size_t>(pick.end) < count)) {
         const double from = frame.X(axis.X(static_cast<double>(pick.first)));
         const double to = frame.X(axis.X(static_cast<double>(pick.end - 1)));
         SetColour(cr, kWindow, 0.18);
