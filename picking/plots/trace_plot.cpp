@@ -6,31 +6,26 @@
 #include "picking/plots/canvas.h"
 #include "picking/plots/explain_panel.h"
 #include "picking/number_text.h"
+#include "picking/plots/palette.h"
 #include "picking/plots/plot_frame.h"
 
 namespace calfirst_picking {
 namespace {
 
 constexpr double kWidth = 1000, kHeight = 520;
-const Colour kWave{0.10, 0.25, 0.55};
-const Colour kOnset{0.05, 0.55, 0.20};
 const Colour kManual{0.12, 0.37, 0.84};
-const Colour kPeak{0.80, 0.10, 0.10};
 const Colour kHalfWave{0.95, 0.60, 0.10};
-const Colour kBaseline{0.1, 0.1, 0.1};
-const Colour kRejected{0.80, 0.10, 0.10};
 const Colour kWarning{0.70, 0.35, 0.0};
-const Colour kFair{0.80, 0.55, 0.0};
 const Colour kWindow{0.55, 0.70, 0.95};
 
 // A pick's mark and words in the colour of its grade.
 Colour GradeColour(Grade grade) {
     switch (grade) {
-        case Grade::kGood: return kOnset;
-        case Grade::kFair: return kFair;
+        case Grade::kGood: return kGoodGreen;
+        case Grade::kFair: return kFairOrange;
         case Grade::kPoor: break;
     }
-    return kRejected;
+    return kRejectedRed;
 }
 
 // The stretch shown: a window given by hand is the whole picture; an aimed
@@ -79,7 +74,7 @@ void DrawWave(cairo_t* cr, const PlotFrame& frame, const TraceAxis& axis, std::s
         ThinForDisplay(whole ? axis.in.samples
                              : std::vector<std::int16_t>(axis.in.samples.begin() + from, axis.in.samples.begin() + to),
                        static_cast<std::size_t>(frame.width));
-    SetColour(cr, kWave);
+    SetColour(cr, kWaveBlue);
     cairo_set_line_width(cr, 1.0);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const double x = frame.X(axis.X(points[i].index + static_cast<double>(from))), y = frame.Y(points[i].value);
@@ -108,7 +103,7 @@ void DrawMarks(cairo_t* cr, const PlotFrame& frame, const TraceAxis& axis, const
 
     const double baseline = BaselineBefore(in, slot.onsetIndex, periodSamples);
     const double baseFrom = std::max(0.0, double(slot.onsetIndex) - 2.0 * periodSamples);
-    SetColour(cr, kBaseline, alpha);
+    SetColour(cr, kInk, alpha);
     cairo_set_line_width(cr, 1.6);
     cairo_set_dash(cr, kBaselineDashes, 2, 0);
     cairo_move_to(cr, frame.X(axis.X(baseFrom)), frame.Y(baseline));
@@ -123,7 +118,7 @@ void DrawMarks(cairo_t* cr, const PlotFrame& frame, const TraceAxis& axis, const
     cairo_stroke(cr);
 
     if (slot.peakIndex >= 0 && static_cast<std::size_t>(slot.peakIndex) < in.samples.size()) {
-        SetColour(cr, kPeak, alpha);
+        SetColour(cr, kRejectedRed, alpha);
         cairo_arc(cr, frame.X(axis.X(slot.peakIndex)), frame.Y(in.samples[slot.peakIndex]), 4.5, 0,
                   4 * std::acos(0.0));
         cairo_fill(cr);
@@ -161,7 +156,7 @@ void DrawPeriod(cairo_t* cr, const PlotFrame& frame, const TraceAxis& axis, cons
                 int periodSamples) {
     const double y = frame.top + 14;
     const double from = frame.X(axis.X(onset)), to = frame.X(axis.X(onset + periodSamples));
-    SetColour(cr, kBaseline);
+    SetColour(cr, kInk);
     cairo_set_line_width(cr, 1.2);
     cairo_move_to(cr, from, y - 5);
     cairo_line_to(cr, from, y + 5);
@@ -183,8 +178,8 @@ void DrawLegend(cairo_t* cr, double right, double y) {
         int shape;  // 0 line, 1 dot, 2 box, 3 dashes
         Colour colour;
     };
-    const Item items[] = {{"onset", 0, kOnset}, {"peak", 1, kPeak}, {"half-wave", 2, kHalfWave},
-                          {"baseline", 3, kBaseline}};
+    const Item items[] = {{"onset", 0, kGoodGreen}, {"peak", 1, kRejectedRed}, {"half-wave", 2, kHalfWave},
+                          {"baseline", 3, kInk}};
     double x = right;
     for (auto it = std::rbegin(items); it != std::rend(items); ++it) {
         cairo_text_extents_t extents;
@@ -268,7 +263,7 @@ void WriteTracePlot(const std::string& path, const TracePlotInput& plot) {
     DrawText(cr, 16, 24, plot.file + "  trace " + std::to_string(plot.trace), 14, Align::kLeft, true);
     DrawText(cr, 16, 44, Header(plot), 11);
     const bool graded = pick.accepted && !pick.slots.empty() && pick.slots[0].slot == 0;
-    SetColour(cr, !pick.accepted ? kRejected : graded ? GradeColour(pick.slots[0].grade) : kOnset);
+    SetColour(cr, !pick.accepted ? kRejectedRed : graded ? GradeColour(pick.slots[0].grade) : kGoodGreen);
     DrawText(cr, kWidth - 16, 24,
              !pick.accepted ? "REJECTED" : graded ? std::string("accepted, ") + GradeName(pick.slots[0].grade) : "accepted",
              14, Align::kRight, true);
@@ -297,7 +292,7 @@ void WriteTracePlot(const std::string& path, const TracePlotInput& plot) {
         SetColour(cr, {1, 1, 1}, 0.8);
         cairo_rectangle(cr, left, frame.top + frame.height / 2 - 44, boxWidth, 100);
         cairo_fill(cr);
-        SetColour(cr, kRejected);
+        SetColour(cr, kRejectedRed);
         DrawText(cr, frame.left + frame.width / 2, frame.top + frame.height / 2 - 18, "REJECTED", 20,
                  Align::kCentre, true);
         double row = frame.top + frame.height / 2 + 4;
