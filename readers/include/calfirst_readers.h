@@ -116,6 +116,19 @@ struct ReadOptions {
     std::vector<std::size_t> columns;
 };
 
+// A format calfirst reads. The formats are told apart by content in the
+// order WaveformFormats gives them, save those read only when asked for.
+struct WaveformFormat {
+    const char* name;         // as errors name it: "SEG-2", "miniSEED", "sound file" ...
+    const char* description;  // for help: the name and what of it is read
+    bool byContent;           // false: read only when asked for (raw int16)
+};
+std::vector<WaveformFormat> WaveformFormats();
+
+// The names, those told by content first: "SEG-2, miniSEED, ...; raw int16
+// only when asked for", as the refusal of an unknown input gives them.
+std::string WaveformFormatList();
+
 // The traces of one input, in the file's order (damaged miniSEED records
 // last). Throws ReadError with the format and place when the input cannot
 // be read at all.

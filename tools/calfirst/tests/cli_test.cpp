@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+
+#include "calfirst_readers.h"
 #include "cli_run.h"
 
 namespace {
@@ -58,6 +61,18 @@ TEST(Cli, UsageErrorsExitWithTwo) {
     }
     EXPECT_NE(help.out.find("calfirst review"), std::string::npos);
     EXPECT_EQ(Calfirst("--version").out, "calfirst 1.0.0\n");
+}
+
+// The help's formats are the readers' own list, however its lines wrap.
+TEST(Cli, HelpNamesEveryFormatTheReadersRead) {
+    std::string help;
+    std::istringstream words(Calfirst("--help").out);
+    for (std::string word; words >> word;) help += word + ' ';
+    for (const calfirst_readers::WaveformFormat& format : calfirst_readers::WaveformFormats()) {
+        std::string description(format.description);
+        if (!format.byContent) description[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(description[0])));
+        EXPECT_NE(help.find(description), std::string::npos) << description;
+    }
 }
 
 // The reading and picking options are one definition: the tool and its
