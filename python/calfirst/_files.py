@@ -25,9 +25,10 @@ class TraceWarning(NamedTuple):
     """Something worth telling about a trace that was read: a stable code and a message.
 
     Codes: "truncated" (the file ends before the samples its header
-    promises), "noise-records" and "trailing-bytes" (miniSEED bytes that
-    were skipped or left unread), "uneven-time" (a text time column with
-    uneven steps).
+    promises), "noise-records", "text-records" and "trailing-bytes"
+    (miniSEED bytes that were skipped or left unread), "steim-integrity" (a
+    miniSEED record whose samples may be wrong), "uneven-time" (a text time
+    column with uneven steps).
     """
 
     code: str

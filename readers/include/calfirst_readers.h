@@ -42,6 +42,9 @@ namespace calfirst_readers {
 //                    padding records) were skipped
 //   "trailing-bytes" miniSEED: bytes after the last record, too few for
 //                    one, were left unread
+//   "text-records"   miniSEED: records of text (a log channel) were skipped
+//   "steim-integrity" miniSEED: a Steim record's last sample is not the one
+//                    its frames end on (libmseed decodes it all the same)
 //   "uneven-time"    text: the time column's steps differ by more than
 //                    1 %, and their mean is taken as the interval
 //   "unreadable-location"  SEG-2: SOURCE_LOCATION or RECEIVER_LOCATION is
@@ -87,8 +90,8 @@ struct Trace {
     std::vector<Warning> warnings;
     // What the file says about the trace, name and text as it gives them:
     // SEG-2 its free strings (the file's, then the trace's, which win);
-    // miniSEED network, station, location, channel, quality, start_time,
-    // sample_rate; sound files format, encoding, channels, channel,
+    // miniSEED network, station, location, channel, quality (the codes
+    // of the trace's records, "D" or "D, Q"), start_time, sample_rate; sound files format, encoding, channels, channel,
     // sample_rate; text column (from 1) and name (its header cell); SEG-Y
     // and Seismic Unix the fields of the binary and the trace header that
     // are not zero, by their Seismic Unix names (hns, format, tracl, sx,
