@@ -77,7 +77,8 @@ struct Geometry {
 
 // The offset two positions give: the receiver's x less the source's when
 // both give x alone, else the distance between them when both give the
-// same coordinates; nothing otherwise.
+// same coordinates; nothing otherwise, nor where the positions lie so far
+// apart that it is no finite number.
 std::optional<double> OffsetBetween(const Position& source, const Position& receiver);
 
 // One trace as the file stores it.
@@ -118,6 +119,10 @@ struct ReadOptions {
     std::optional<std::size_t> timeColumn;
     std::vector<std::size_t> columns;
 };
+
+// Text of more columns than this is refused: as many traces as a SEG-2
+// file holds at most.
+constexpr std::size_t kMostTextColumns = 65535;
 
 // A format calfirst reads. The formats are told apart by content in the
 // order WaveformFormats gives them, save those read only when asked for.

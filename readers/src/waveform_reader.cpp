@@ -75,9 +75,7 @@ const FormatEntry kFormats[] = {
      [](ByteSource& s, const ReadOptions&, const TraceSink& take) { ReadSegy(s, take); }},
     {{"text", "text (one trace per column, header lines, a decimal comma with ';' or spaces, a time column)", true},
      [](Probe& p) { return LooksLikeText(p.data, p.size); },
-     [](ByteSource& s, const ReadOptions& o, const TraceSink& take) {
-         HandOver(ReadText(s, {o.timeColumn, o.columns}), take);
-     }},
+     [](ByteSource& s, const ReadOptions& o, const TraceSink& take) { ReadText(s, {o.timeColumn, o.columns}, take); }},
     {{"sound file", "the sound files libsndfile reads (WAV and others; each channel a trace)", true},
      RecognisesSoundFile, ReadSoundFileTraces},
     {{"Seismic Unix", "Seismic Unix", true},
