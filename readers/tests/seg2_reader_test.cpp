@@ -90,6 +90,22 @@ TEST(Seg2Reader, LocationsGiveTheGeometry) {
     EXPECT_FALSE(traces[4].geometry.Known());
 }
 
+// Near the largest numbers: the distance where it is a number, else none
+// (never an infinite offset, which no geometry file could give back).
+TEST(Seg2Reader, OffsetsOfFarPositionsAreFiniteOrNone) {
+    const Seg2File file = Seg2Builder().Build(
+        {{1, {1}, {"SOURCE_LOCATION 1e200 0", "RECEIVER_LOCATION -1e200 0"}},
+         {1, {1}, {"SOURCE_LOCATION -1e308", "RECEIVER_LOCATION 1e308"}},
+         {1, {1}, {"SOURCE_LOCATION -1e308 0 0", "RECEIVER_LOCATION 1e308 0 0"}}},
+        {});
+    const std::vector<Trace> traces = Read(file.bytes);
+    ASSERT_EQ(traces.size(), 3u);
+    EXPECT_EQ(*traces[0].geometry.offset, 2e200);
+    EXPECT_FALSE(traces[1].geometry.offset.has_value());
+    EXPECT_FALSE(traces[2].geometry.offset.has_value());
+    EXPECT_EQ(*traces[2].geometry.receiver.x, 1e308);
+}
+
 TEST(Seg2Reader, NoSampleIntervalLeavesItUnknown) {
     const Seg2File file = Seg2Builder().Build({{1, {1, 2}, {"CHANNEL_NUMBER 1"}}}, {});
     EXPECT_FALSE(Read(file.bytes)[0].sampleInterval.has_value());
