@@ -145,11 +145,17 @@ TEST(TravelTimes, TracesWithoutPositionsAreRefusedUnlessAGeometryFileGivesThem) 
     std::ofstream geometry(dir / "survey" / "geometry.csv");
     geometry << "trace,file,source_x,source_y,source_z,receiver_x,receiver_y,receiver_z,ignored\n";
     for (int t = 0; t < 16; ++t) geometry << t << ",../crosshole_log.sg2,0,0,40,12,0," << 30 + 2 * t << ",x\n";
+    geometry << "0,../crosshole_log.sg2,0,0,40,12,0,30,again\n";  // told, and read
     geometry.close();
     const std::string copy = (dir / "crosshole_log.sg2").string();
-    const Outcome given =
-        Calfirst("-q --format traveltime --geometry " + (dir / "survey" / "geometry.csv").string() + " " + copy);
+    const Outcome given = Calfirst("-q --format traveltime --geometry " + (dir / "survey" / "geometry.csv").string() +
+                                       " " + copy,
+                                   (dir / "errors").string());
     EXPECT_EQ(given.status, 0);
+    EXPECT_NE(Slurp(dir / "errors").find("geometry.csv: 1 row gives a trace that a row before gave (the first: line "
+                                         "18 gives ../crosshole_log.sg2 trace 0 as line 2 did)"),
+              std::string::npos)
+        << Slurp(dir / "errors");
     std::istringstream lines(given.out);
     std::string line;
     std::vector<std::string> rows;
