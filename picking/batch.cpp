@@ -242,7 +242,12 @@ void PickOneTrace(FileOutcome& file, std::size_t t, const PickOptions& options, 
         return;
     }
     if (picks) {
-        trace.reviewed = ReviewPick(picks->Find(file.path, t), trace.pick, trace.input.sampleInterval, trace.input.delay);
+        const PickRow* row = picks->Find(file.path, t);
+        if (const std::optional<std::string> outside = row ? OnsetOutsideTrace(*row, trace.sampleCount) : std::nullopt) {
+            trace.error = *outside;
+            return;
+        }
+        trace.reviewed = ReviewPick(row, trace.pick, trace.input.sampleInterval, trace.input.delay);
     }
 }
 

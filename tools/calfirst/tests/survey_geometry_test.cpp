@@ -126,6 +126,24 @@ TEST(TravelTimes, TraveltimeRowsUseTheReviewedPicksAndLeaveBadTracesOut) {
     for (const std::string& row : rows) EXPECT_EQ(row.find(shot + ",5,"), std::string::npos);
 }
 
+// As the review page refuses it: a manual onset past the trace's last
+// sample makes the trace an error row, not a pick hours after the shot.
+TEST(TravelTimes, AManualOnsetPastTheTraceIsAnErrorRow) {
+    Scratch dir("picks_outside");
+    const std::string shot = kSurvey + "/shots/shot_14m.sg2";
+    std::ofstream(dir / "picks.csv") << "file,trace,onset_index,onset_time,source,status\n"
+                                     << shot << ",2,1023,,manual,ok\n"
+                                     << shot << ",3,1024,,manual,ok\n"
+                                     << shot << ",4,2147483647,,manual,ok\n";
+    const Outcome run = Calfirst("-q --format jsonl --picks " + (dir / "picks.csv").string() + " " + shot);
+    EXPECT_EQ(run.status, 1);
+    const std::vector<nlohmann::json> rows = JsonRows(run.out);
+    ASSERT_EQ(rows.size(), 16u);
+    EXPECT_EQ(rows[2]["pick"]["onsetIndex"], 1023);
+    EXPECT_EQ(rows[3]["error"], "--picks: the manual onset 1024 lies outside the trace's 1024 samples");
+    EXPECT_EQ(rows[4]["error"], "--picks: the manual onset 2147483647 lies outside the trace's 1024 samples");
+}
+
 TEST(TravelTimes, TracesWithoutPositionsAreRefusedUnlessAGeometryFileGivesThem) {
     Scratch dir("traveltime_geometry");
     const std::string log = kSamples + "/crosshole_log.sg2";  // receivers, but no source location
