@@ -57,6 +57,8 @@ public:
     void Finish();
     // The system's reason for the first failed write; empty while none failed.
     const std::string& error() const { return error_; }
+    // sgt: the travel times written, or to be written by Finish.
+    const std::vector<TravelTime>& travelTimes() const { return travelTimes_; }
 
 private:
     class TableStore;

@@ -58,6 +58,20 @@ std::vector<TravelTime> AllTravelTimes(const FileOutcome& file) {
     return times;
 }
 
+using SensorKey = std::array<double, 3>;
+
+SensorKey KeyOf(const Position& p) { return SensorKey{p.x.value_or(0.0), p.y.value_or(0.0), p.z.value_or(0.0)}; }
+
+// The sensors of the times, unique by position, in order of x, y and z.
+std::map<SensorKey, std::size_t> Sensors(const std::vector<TravelTime>& times) {
+    std::map<SensorKey, std::size_t> sensors;
+    for (const TravelTime& time : times) {
+        sensors[KeyOf(time.geometry.source)] = 0;
+        sensors[KeyOf(time.geometry.receiver)] = 0;
+    }
+    return sensors;
+}
+
 }  // namespace
 
 std::vector<TravelTime> TravelTimes(const FileOutcome& file, std::optional<Grade> minGrade) {
@@ -112,14 +126,17 @@ std::string TravelTimeRows(const FileOutcome& file, std::optional<Grade> minGrad
     return out;
 }
 
+std::optional<std::string> SensorsAtOnePoint(const std::vector<TravelTime>& times) {
+    const std::map<SensorKey, std::size_t> sensors = Sensors(times);
+    if (sensors.size() != 1) return std::nullopt;
+    const SensorKey& at = sensors.begin()->first;
+    return "sgt: every shot and geophone of the " + std::to_string(times.size()) + " travel time" +
+           (times.size() == 1 ? "" : "s") + " lies at one point (" + Coordinate(at[0]) + " " + Coordinate(at[1]) +
+           " " + Coordinate(at[2]) + "), so they place no ray: are the positions those of the survey?";
+}
+
 std::string SgtText(const std::vector<TravelTime>& times) {
-    using Key = std::array<double, 3>;
-    const auto key = [](const Position& p) { return Key{p.x.value_or(0.0), p.y.value_or(0.0), p.z.value_or(0.0)}; };
-    std::map<Key, std::size_t> sensors;
-    for (const TravelTime& time : times) {
-        sensors[key(time.geometry.source)] = 0;
-        sensors[key(time.geometry.receiver)] = 0;
-    }
+    std::map<SensorKey, std::size_t> sensors = Sensors(times);
     std::string out = std::to_string(sensors.size()) + " # shot/geophone points\n#x y z\n";
     std::size_t number = 0;
     for (auto& [position, index] : sensors) {
@@ -128,8 +145,8 @@ std::string SgtText(const std::vector<TravelTime>& times) {
     }
     out += std::to_string(times.size()) + " # measurements\n#s g t\n";
     for (const TravelTime& time : times) {
-        out += std::to_string(sensors[key(time.geometry.source)]) + ' ' +
-               std::to_string(sensors[key(time.geometry.receiver)]) + ' ' + ShortestText(time.seconds) + '\n';
+        out += std::to_string(sensors[KeyOf(time.geometry.source)]) + ' ' +
+               std::to_string(sensors[KeyOf(time.geometry.receiver)]) + ' ' + ShortestText(time.seconds) + '\n';
     }
     return out;
 }

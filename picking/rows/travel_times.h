@@ -5,6 +5,7 @@
 #define CALFIRST_ROWS_TRAVEL_TIMES_H
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ std::string TravelTimeRows(const FileOutcome& file, std::optional<Grade> minGrad
 // made unique by position and numbered from 1 in order of x, y and z
 // (unknown coordinates are 0), then one "s g t" row per pick in run order.
 std::string SgtText(const std::vector<TravelTime>& times);
+
+// A sentence for standard error when the travel times give every shot and
+// geophone one position, which no tomography can use; nothing otherwise.
+std::optional<std::string> SensorsAtOnePoint(const std::vector<TravelTime>& times);
 
 }  // namespace calfirst_picking
 

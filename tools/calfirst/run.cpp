@@ -236,6 +236,7 @@ int Run(const Options& given) {
     progress.Clear();
 
     writer.Finish();
+    if (const std::optional<std::string> onePoint = SensorsAtOnePoint(writer.travelTimes())) Complain(*onePoint);
     std::string writeError = writer.error();
     errno = 0;
     if (out != stdout && std::fclose(out) != 0 && writeError.empty()) writeError = SystemReason();

@@ -249,6 +249,19 @@ TEST(Sgt, SensorsAreUniqueByPositionWithUnknownCoordinatesZero) {
     b.seconds = 0.25;
     EXPECT_EQ(SgtText({a, b}), "2 # shot/geophone points\n#x y z\n1 0 2\n5 0 0\n2 # measurements\n#s g t\n"
                                "2 1 0.5\n1 2 0.25\n");
+    EXPECT_FALSE(SensorsAtOnePoint({a, b}));
+    EXPECT_FALSE(SensorsAtOnePoint({}));
+}
+
+// Every sensor at one point: written, and told on standard error.
+TEST(Sgt, SensorsAllAtOnePointAreTold) {
+    TravelTime a;
+    a.geometry.source = {5.0, std::nullopt, std::nullopt};
+    a.geometry.receiver = {5.0, 0.0, 0.0};
+    a.seconds = 0.5;
+    const TravelTime b = a;
+    EXPECT_EQ(SensorsAtOnePoint({a, b}), "sgt: every shot and geophone of the 2 travel times lies at one point (5 0 0), "
+                                         "so they place no ray: are the positions those of the survey?");
 }
 
 }  // namespace
