@@ -23,7 +23,8 @@ void HandOver(std::vector<Trace>&& traces, const TraceSink& take) {
 }
 
 // What a format's test sees: the input's first bytes and the input itself.
-// A test that runs a library to tell (libsndfile) leaves its refusal here.
+// A test that runs a library to tell (libsndfile) leaves its refusal here:
+// "libsndfile: ...".
 struct Probe {
     const std::uint8_t* data;
     std::size_t size;
@@ -114,7 +115,7 @@ void ReadFrom(ByteSource& source, const ReadOptions& options, const TraceSink& t
         const bool chosen = options.raw ? !entry.recognises : entry.recognises && entry.recognises(probe);
         if (chosen) return ReadAs(entry, source, options, take);
     }
-    throw ReadError("not a format calfirst recognises (" + WaveformFormatList() + "); libsndfile: " + probe.refusal);
+    throw ReadError("not a format calfirst recognises (" + WaveformFormatList() + "); " + probe.refusal);
 }
 
 std::vector<Trace> Collect(const std::function<void(const TraceSink&)>& read) {
