@@ -44,7 +44,8 @@ class Trace:
     ``headers`` what the file says about the trace, name to text as the
     file gives them (SEG-2 its free strings; miniSEED network, station,
     location, channel, quality, start_time, sample_rate; sound files format,
-    encoding, channels, channel, sample_rate; text column and name). ``error`` is set, and
+    encoding, channels, channel, sample_rate; text column and name; bytes that
+    are not UTF-8 as replacement characters, as in the tool's JSON Lines). ``error`` is set, and
     ``samples`` empty, for a trace the file cuts off; ``warnings`` are
     :class:`TraceWarning` tuples; ``geometry`` the source and receiver
     positions and the offset in metres by the tool's column names
@@ -239,12 +240,28 @@ def _typed(cells: List[str], kind: str) -> Any:
     return np.array([float(c) if c != "" else math.nan for c in cells], dtype=kind)
 
 
+def _file_text(cell: str) -> str:
+    """Text from a file (a header, a message quoting it) as the tool's JSON Lines give it: bytes that are not
+    UTF-8 as replacement characters."""
+    return cell.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+
+
 def csv_frame(text: bytes) -> pd.DataFrame:
-    """The tool's CSV output as a typed DataFrame; columns it adds later keep their values, typed by content."""
-    rows = list(csv.reader(io.StringIO(text.decode("utf-8", "surrogateescape"), newline="")))
+    """The tool's CSV output as a typed DataFrame; columns it adds later keep their values, typed by content.
+
+    File names keep their bytes as os.fsdecode does; other text that is not UTF-8 gets replacement characters.
+    """
+    clean = True
+    try:
+        decoded = text.decode("utf-8")
+    except UnicodeDecodeError:
+        decoded, clean = text.decode("utf-8", "surrogateescape"), False
+    rows = list(csv.reader(io.StringIO(decoded, newline="")))
     header, body = rows[0], rows[1:]
     columns = {}
     for i, name in enumerate(header):
         cells = [row[i] for row in body]
+        if not clean and name != "file":
+            cells = [_file_text(c) for c in cells]
         columns[name] = _typed(cells, COLUMN_TYPES.get(name) or _infer(cells))
     return pd.DataFrame(columns, columns=header)

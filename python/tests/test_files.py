@@ -166,6 +166,25 @@ def test_headers_say_what_each_file_says():
     assert text["column"] == str(int(text["column"])) and "name" in text
 
 
+def test_text_that_is_not_utf8_reads_as_the_tool_gives_it(tmp_path):
+    """Headers and messages quoting a file's bytes get replacement characters; file names keep their bytes."""
+    seg2 = tmp_path / "note.sg2"
+    data = (SAMPLES / "crosshole_log.sg2").read_bytes()
+    seg2.write_bytes(data.replace(b"synthetic cross-hole", b"synth\xe9tic cross-hole"))
+    assert calfirst.read(seg2)[0].headers["NOTE"].startswith("synth\ufffdtic cross-hole")
+    latin = tmp_path / "latin.txt"
+    latin.write_bytes(b"caf\xe9 a\n1 2\n3 4\n")
+    assert calfirst.read(latin)[0].headers["name"] == "caf\ufffd"
+    bad = pathlib.Path(os.fsdecode(bytes(tmp_path) + b"/bad\xe9.txt"))
+    bad.write_bytes(b"a,b\n1,2\n3,\xe9\n")
+    message = "text, line 3: column 2: '\ufffd' is not a number"
+    with pytest.raises(calfirst.ReadError, match=message):
+        calfirst.read(bad)
+    frame = calfirst.pick_files([bad, latin])
+    assert frame["file"].tolist() == [str(bad), str(latin), str(latin)] and frame["error"][0] == message
+    frame.drop(columns="file").to_csv(tmp_path / "rows.csv")  # no surrogates left to refuse
+
+
 def test_raw_files_are_cut_into_traces(tmp_path):
     path = tmp_path / "shot.raw"
     samples = np.arange(-500, 500, dtype="<i2")
