@@ -10,7 +10,9 @@ set(CALFIRST_PLAIN_READER_SOURCES
   ${CALFIRST_READERS_DIR}/src/seg2_float20.cpp
   ${CALFIRST_READERS_DIR}/src/seg2_geometry.cpp
   ${CALFIRST_READERS_DIR}/src/seg2_reader.cpp
-  ${CALFIRST_READERS_DIR}/src/text_reader.cpp)
+  ${CALFIRST_READERS_DIR}/src/seg2_time.cpp
+  ${CALFIRST_READERS_DIR}/src/text_reader.cpp
+  ${CALFIRST_READERS_DIR}/src/utc_time.cpp)
 
 set(CALFIRST_MSEED_READER_SOURCES ${CALFIRST_READERS_DIR}/src/mseed_reader.cpp)
 

@@ -51,6 +51,11 @@ namespace calfirst_readers {
 //                    not one to three numbers; that position is unknown
 //   "sample-count"   SEG-Y: the binary header and trace 0 give different
 //                    sample counts; the message says which is read and why
+//   "unreadable-time" SEG-2 ACQUISITION_DATE or ACQUISITION_TIME, or the
+//                    SEG-Y trace header's time, is no date or time: the
+//                    start time is unknown
+//   "time-basis"     SEG-Y: the trace header's time is not UTC or GMT (local,
+//                    GPS, other or not said): no start time is given
 // Warnings about the file as a whole are on each of its traces.
 struct Warning {
     std::string code;
@@ -87,6 +92,12 @@ struct Trace {
     double unitsPerSample = 1.0;            // stored value times this is the file's unit
     std::optional<double> sampleInterval;   // seconds, when the file gives one
     double delay = 0.0;                     // seconds from time zero to sample 0
+    // Time zero in UTC, microseconds since 1970-01-01T00:00:00Z, where the
+    // file gives it: miniSEED the start of the trace's first record; SEG-2
+    // ACQUISITION_DATE and ACQUISITION_TIME (which give no time zone: taken
+    // as UTC); SEG-Y the trace header's year, day, hour, minute and second
+    // when its time basis is GMT or UTC (else the warning "time-basis").
+    std::optional<std::int64_t> startTime;
     std::string error;                      // set when this trace could not be read; no samples then
     std::vector<Warning> warnings;
     // What the file says about the trace, name and text as it gives them:

@@ -264,9 +264,12 @@ struct TraceNotes {
     std::string libraryWords;  // what libmseed said of it
 };
 
+static_assert(HPTMODULUS == 1000000, "start times are kept in microseconds, as libmseed's are");
+
 Trace ToTrace(const MSTrace& source, const TraceNotes& notes) {
     Trace trace;
     if (source.samprate > 0.0) trace.sampleInterval = 1.0 / source.samprate;
+    trace.startTime = source.starttime;
     char start[32] = "";
     ms_hptime2isotimestr(source.starttime, start, 1);
     char rate[32];

@@ -76,6 +76,7 @@ TEST(MiniSeedReader, HeadersNameTheStreamAndItsStart) {
     EXPECT_EQ(headers["station"], "ONE");
     EXPECT_EQ(headers["quality"], "D");
     EXPECT_EQ(headers["start_time"], "2001-09-09T01:46:40.000000");
+    EXPECT_EQ(traces[0].startTime, std::int64_t{1000000000} * 1000000);  // the first record's start, in microseconds
     EXPECT_EQ(headers["sample_rate"], "200");
     EXPECT_EQ(traces[0].headers.size(), 7u);
 }
