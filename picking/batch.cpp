@@ -202,6 +202,7 @@ FileOutcome ReadForPicking(const InputFile& input, const BatchOptions& options) 
             trace.error = std::move(traces[t].error);
             if (options.keepHeaders) trace.headers = std::move(traces[t].headers);
             trace.geometry = traces[t].geometry;
+            trace.startTime = traces[t].startTime;
             if (options.geometry) {
                 if (const calfirst_readers::Geometry* given = options.geometry->Find(outcome.path, t)) {
                     trace.geometry = *given;

@@ -6,6 +6,7 @@
 
 #include "picking/csv_cells.h"
 #include "picking/number_text.h"
+#include "picking/sample_time.h"
 
 namespace calfirst_picking {
 namespace {
@@ -16,8 +17,7 @@ enum class Refusal { kNone, kNoPick, kNoInterval, kNoPosition };
 
 Refusal Classify(const TraceOutcome& trace, ReviewedPick& pick) {
     if (!trace.error.empty() || MarkedBad(trace)) return Refusal::kNoPick;
-    pick = trace.reviewed ? *trace.reviewed
-                          : ReviewPick(nullptr, trace.pick, trace.input.sampleInterval, trace.input.delay);
+    pick = UsedPick(trace);
     if (!pick.onsetIndex) return Refusal::kNoPick;
     if (!pick.onsetTime) return Refusal::kNoInterval;
     if (!trace.geometry.source.Known() || !trace.geometry.receiver.Known()) return Refusal::kNoPosition;
@@ -46,7 +46,8 @@ std::vector<TravelTime> AllTravelTimes(const FileOutcome& file) {
     for (std::size_t t = 0; t < file.traces.size(); ++t) {
         ReviewedPick pick;
         if (Classify(file.traces[t], pick) != Refusal::kNone) continue;
-        TravelTime time{t, file.traces[t].geometry, *pick.onsetTime, pick.source, std::nullopt, std::nullopt};
+        TravelTime time{t, file.traces[t].geometry, *pick.onsetTime, pick.source, std::nullopt, std::nullopt,
+                        OnsetUtc(file.traces[t])};
         for (const SlotPick& slot : file.traces[t].pick.slots) {
             if (pick.source == PickSource::kAutomatic && slot.slot == 0) {
                 time.snrDb = slot.snrDb;
@@ -108,7 +109,7 @@ std::vector<std::string> RefusedTravelTimes(const FileOutcome& file) {
 
 std::string TravelTimeHeader() {
     return "file,trace,source_x,source_y,source_z,receiver_x,receiver_y,receiver_z,offset,travel_time,pick_source,"
-           "snr_db,grade\n";
+           "snr_db,grade,onset_utc\n";
 }
 
 std::string TravelTimeRows(const FileOutcome& file, std::optional<Grade> minGrade) {
@@ -121,7 +122,8 @@ std::string TravelTimeRows(const FileOutcome& file, std::optional<Grade> minGrad
             out += ',' + Cell(*value);
         }
         out += ',' + ShortestText(time.seconds) + ',' + SourceName(time.source) + ',' + Cell(time.snrDb) + ',' +
-               (time.grade ? GradeName(*time.grade) : "") + '\n';
+               (time.grade ? GradeName(*time.grade) : "") + ',' + (time.onsetUtc ? UtcText(*time.onsetUtc) : "") +
+               '\n';
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #define CALFIRST_ROWS_TRAVEL_TIMES_H
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct TravelTime {
     PickSource source = PickSource::kAutomatic;
     std::optional<double> snrDb;  // the automatic pick's, where it has a noise window
     std::optional<Grade> grade;   // the automatic pick's; none for an analyst's
+    std::optional<std::int64_t> onsetUtc;  // the onset in UTC, microseconds since 1970, where the file gives time zero
 };
 
 // The file's picks that have a travel time: the reviewed pick with --picks

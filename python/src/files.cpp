@@ -62,6 +62,7 @@ py::list Read(const std::string& path, const py::dict& keywords) {
         item["units_per_sample"] = trace.unitsPerSample;
         item["dt"] = trace.sampleInterval ? py::cast(*trace.sampleInterval) : py::none();
         item["delay"] = trace.delay;
+        item["start"] = trace.startTime ? py::cast(*trace.startTime) : py::none();
         item["error"] = trace.error.empty() ? py::object(py::none()) : py::object(FileText(trace.error));
         py::list warnings;
         for (const calfirst_readers::Warning& w : trace.warnings) {

@@ -128,8 +128,9 @@ TEST(Cli, RawInputCutIntoTracesWithTheGivenInterval) {
     std::vector<std::string> rows;
     for (std::string line; std::getline(lines, line);) rows.push_back(line);
     ASSERT_EQ(rows.size(), 4u);
-    // Nothing in the slots, no warnings and no geometry.
-    EXPECT_EQ(rows[3].substr(rows[3].find(",2,")), ",2,1000,false,,,1,0.001,0,999,whole-trace" + std::string(30 + 2 + 7, ','));
+    // Nothing in the slots, no warnings, no geometry and no start.
+    EXPECT_EQ(rows[3].substr(rows[3].find(",2,")),
+              ",2,1000,false,,,1,0.001,0,999,whole-trace" + std::string(30 + 2 + 7 + 1, ','));
 }
 
 TEST(Cli, OutputFileHoldsTheRows) {

@@ -112,13 +112,13 @@ TEST(TravelTimes, TraveltimeRowsUseTheReviewedPicksAndLeaveBadTracesOut) {
     std::string line;
     std::getline(lines, line);
     EXPECT_EQ(line, "file,trace,source_x,source_y,source_z,receiver_x,receiver_y,receiver_z,offset,travel_time,"
-                    "pick_source,snr_db,grade");
+                    "pick_source,snr_db,grade,onset_utc");
     std::vector<std::string> rows;
     while (std::getline(lines, line)) rows.push_back(line);
     ASSERT_EQ(rows.size(), 15u);
     // The manual onset at sample 400: DELAY -0.001 + 400 x 20 us; receiver 3
     // at 10 m; no SNR and no grade for a manual pick. The automatic ones have slot 0's.
-    EXPECT_EQ(rows[3], shot + ",3,0,0,14,15,0,10,15.524174696260024,0.007,manual,,");
+    EXPECT_EQ(rows[3], shot + ",3,0,0,14,15,0,10,15.524174696260024,0.007,manual,,,");  // the survey gives no start
     const nlohmann::json slot0 = JsonRows(Calfirst("-q --format jsonl " + shot).out)[2]["slots"][0];
     EXPECT_NE(rows[2].find("," + calfirst_picking::ShortestText(slot0["snrDb"].get<double>()) + "," +
                            slot0["grade"].get<std::string>()),
