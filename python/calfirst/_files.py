@@ -29,7 +29,8 @@ class TraceWarning(NamedTuple):
     promises), "noise-records", "text-records" and "trailing-bytes"
     (miniSEED bytes that were skipped or left unread), "steim-integrity" (a
     miniSEED record whose samples may be wrong), "uneven-time" (a text time
-    column with uneven steps).
+    column with uneven steps), "unreadable-time" and "time-basis" (a start
+    time that cannot be read, or is not UTC).
     """
 
     code: str

@@ -1,6 +1,7 @@
 // calfirst_readers: recorded waveforms read from SEG-2, SEG-Y and Seismic
 // Unix (segyio), miniSEED (and the data records of full SEED volumes), sound
-// files (libsndfile), text and raw int16, the format recognised by content.
+// files (libsndfile; MPEG audio through libmpg123), text and raw int16, the
+// format recognised by content.
 //
 // Contract:
 // - A reader hands over the samples as the file stores them (as double),
