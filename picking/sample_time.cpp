@@ -27,7 +27,7 @@ constexpr std::int64_t kLatest = 253402300800LL * 1000000 - 1;
 }  // namespace
 
 std::optional<std::int64_t> UtcAt(std::optional<std::int64_t> start, std::optional<double> seconds) {
-    if (!start || !seconds || !std::isfinite(*seconds)) return std::nullopt;
+    if (!start || *start < kEarliest || *start > kLatest || !seconds || !std::isfinite(*seconds)) return std::nullopt;
     const double offset = std::nearbyint(*seconds * 1e6);
     if (std::fabs(offset) > static_cast<double>(kLatest - kEarliest)) return std::nullopt;
     const std::int64_t at = *start + static_cast<std::int64_t>(offset);

@@ -27,6 +27,7 @@ TEST(UtcTime, OnsetsOnTheClockToTheMicrosecond) {
     EXPECT_FALSE(UtcAt(253402300799999999, 1e-6));
     EXPECT_EQ(UtcAt(253402300799999999, 0.0), 253402300799999999);
     EXPECT_FALSE(UtcAt(-62135596800000000, -1e-6));
+    EXPECT_FALSE(UtcAt(std::numeric_limits<std::int64_t>::max(), 1e6));  // a start from a host, out of range
 }
 
 }  // namespace
