@@ -35,6 +35,18 @@ TEST(GeometryFile, ByteOrderMarkIsSkippedAndLinesHaveALimit) {
     EXPECT_EQ(ErrorOf("/dev/zero"), "/dev/zero: line 1 is longer than 1 MiB: not a geometry file");
 }
 
+// Positions near the largest numbers: the distance where it is a number,
+// else no offset, never an infinite one that no geometry file could give back.
+TEST(GeometryFile, FarPositionsGiveAFiniteOffsetOrNone) {
+    const ScratchFolder dir("geometry_far");
+    const std::string path = dir / "geometry.csv";
+    std::ofstream(path, std::ios::binary) << "file,trace,source_x,source_y,receiver_x,receiver_y\n"
+                                             "a.sg2,0,-1e308,,1e308,\na.sg2,1,1e200,0,-1e200,0\n";
+    const GeometryTable table = GeometryTable::Load(path);
+    EXPECT_FALSE(table.Find(dir / "a.sg2", 0)->offset.has_value());
+    EXPECT_EQ(*table.Find(dir / "a.sg2", 1)->offset, 2e200);
+}
+
 // A trace given twice is read, the last row winning, and told once.
 TEST(GeometryFile, RowsThatRepeatATraceAreToldOnce) {
     const ScratchFolder dir("geometry_repeats");
