@@ -202,6 +202,7 @@ FileOutcome ReadForPicking(const InputFile& input, const BatchOptions& options) 
             trace.error = std::move(traces[t].error);
             if (options.keepHeaders) trace.headers = std::move(traces[t].headers);
             trace.geometry = traces[t].geometry;
+            trace.startTime = traces[t].startTime;
             if (options.geometry) {
                 if (const calfirst_readers::Geometry* given = options.geometry->Find(outcome.path, t)) {
                     trace.geometry = *given;
@@ -242,7 +243,12 @@ void PickOneTrace(FileOutcome& file, std::size_t t, const PickOptions& options, 
         return;
     }
     if (picks) {
-        trace.reviewed = ReviewPick(picks->Find(file.path, t), trace.pick, trace.input.sampleInterval, trace.input.delay);
+        const PickRow* row = picks->Find(file.path, t);
+        if (const std::optional<std::string> outside = row ? OnsetOutsideTrace(*row, trace.sampleCount) : std::nullopt) {
+            trace.error = *outside;
+            return;
+        }
+        trace.reviewed = ReviewPick(row, trace.pick, trace.input.sampleInterval, trace.input.delay);
     }
 }
 

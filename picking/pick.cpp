@@ -161,9 +161,9 @@ std::string AimedReason(const LocatedArrival& arrival) {
 
 // The exact analysis aimed at a located arrival: a window of some periods
 // around it; where that is rejected or its pick lies more than half a
-// period from the located arrival, also windows of half and twice the
-// width and the whole trace, and of the accepted ones the pick nearest the
-// located arrival. The account of the analysis chosen is left in `a`.
+// period from the located arrival, also windows of half, twice and four
+// times the width and the whole trace, and of the accepted ones the pick
+// nearest the located arrival. The account of the analysis chosen is left in `a`.
 Analysis PickAimed(const Int16Samples& trace, const LocatedArrival& located, const PickOptions& options,
                    AnalysisAccount& a, AnalysisAccount& other) {
     const auto count = static_cast<std::int64_t>(trace.count);
@@ -181,7 +181,7 @@ Analysis PickAimed(const Int16Samples& trace, const LocatedArrival& located, con
     best.pick.windowReason = AimedReason(located);
     if (distance(best) <= located.period / 2) return best;
     std::vector<SampleRange> tried = {first};
-    for (const std::int64_t w : {width / 2, 2 * width, count}) {
+    for (const std::int64_t w : {width / 2, 2 * width, 4 * width, count}) {
         const SampleRange range = AimedRange(located, w, count);
         const auto same = [&](const SampleRange& r) { return r.first == range.first && r.end == range.end; };
         if (std::any_of(tried.begin(), tried.end(), same)) continue;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -51,19 +52,19 @@ void CheckReciprocity(std::vector<TravelTime>& times, double tolerance, SurveyFi
         const auto [first, last] = rays.equal_range(KeyOf(receiver, source, tolerance));
         if (first == last) continue;
         // Of several reciprocal picks, the one nearest in time.
-        const TravelTime* other = nullptr;
-        for (auto it = first; it != last; ++it) {
-            const TravelTime& candidate = times[it->second];
-            if (!other || std::fabs(candidate.seconds - time.seconds) < std::fabs(other->seconds - time.seconds)) {
-                other = &candidate;
+        std::size_t nearest = first->second;
+        for (auto it = std::next(first); it != last; ++it) {
+            if (std::fabs(times[it->second].seconds - time.seconds) < std::fabs(times[nearest].seconds - time.seconds)) {
+                nearest = it->second;
             }
         }
-        const double residual = time.seconds - other->seconds;
+        const TravelTime& other = times[nearest];
+        const double residual = time.seconds - other.seconds;
         time.reciprocalResidual = residual;
-        const double allowed = kReciprocitySigmas * std::hypot(time.uncertainty, other->uncertainty);
+        const double allowed = kReciprocitySigmas * std::hypot(time.uncertainty, other.uncertainty);
         if (std::fabs(residual) > allowed) {
-            time.warnings.push_back({kReciprocityCode, "the reciprocal pick (" + other->file + " trace " +
-                                                           std::to_string(other->trace) + ") differs by " +
+            time.warnings.push_back({kReciprocityCode, "the reciprocal pick (" + other.file + " trace " +
+                                                           std::to_string(other.trace) + ") differs by " +
                                                            Milliseconds(residual) + ", more than twice the two "
                                                            "uncertainties combined (" + Milliseconds(allowed) + ")"});
             ++found.reciprocity;

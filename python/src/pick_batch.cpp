@@ -82,6 +82,7 @@ void PickClaimed(const std::vector<TraceInput>& traces, const std::vector<Column
                 outcome.sampleCount = in.samples.count;
                 outcome.error = in.error;
                 outcome.geometry = in.geometry;
+                outcome.startTime = in.startTime;
                 if (outcome.error.empty()) {
                     try {
                         outcome.pick = calfirst_picking::PickTrace(in.samples, options, &account, &outcome.warnings);
