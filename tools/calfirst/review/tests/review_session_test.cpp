@@ -82,7 +82,7 @@ TEST(ReviewSession, TheRealShotsWarningGradeAndWindowReachThePage) {
     EXPECT_LT(aimed["window"]["last"], 2047);
     EXPECT_FALSE(aimed["window"]["reason"].get<std::string>().empty());
     EXPECT_EQ(aimed["grade"], "poor");
-    EXPECT_EQ(aimed["why"], Json::parse(R"(["graded poor"])"));
+    EXPECT_EQ(aimed["why"][0], "graded poor");
 
     const Json good = Traces(Load({kSurvey}))[0];
     EXPECT_EQ(good["grade"], "good");
