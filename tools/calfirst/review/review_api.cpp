@@ -75,8 +75,8 @@ Json TraceSummary(const ReviewSession& session, std::size_t id) {
     const ReviewTrace& trace = *session.Find(id);
     const ReviewSession::Snapshot state = session.State(id);
     const ReviewGather& gather = session.gathers()[session.GatherOf(id)];
-    const SlotPick* main = trace.error.empty() && trace.pick.accepted ? FindSlot(trace.pick, 0) : nullptr;
     const bool read = trace.error.empty();
+    const SlotPick* main = read && trace.pick.accepted ? FindSlot(trace.pick, 0) : nullptr;
     Json entry = {{"id", id},
                   {"file", trace.file},
                   {"trace", trace.trace},

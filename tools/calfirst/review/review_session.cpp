@@ -1,6 +1,5 @@
 #include "review/review_session.h"
 
-#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>

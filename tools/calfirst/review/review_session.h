@@ -68,7 +68,6 @@ struct DoubtCounts {
     std::size_t offTrend = 0, survey = 0;  // picks marked so, however they were set
 };
 
-
 // Safe to use from several threads at once.
 class ReviewSession {
 public:
@@ -114,8 +113,8 @@ public:
     ReviewedPick Reviewed(const ReviewTrace& trace, const AnalystPick& analyst) const;
 
 private:
-    // Under the lock: the gather's trend and the survey checks again, after
-    // a change of the trace's pick.
+    // Under the lock: the changed trace's gather's trend (every gather's
+    // without one) and the survey checks again.
     void Recheck(std::optional<std::size_t> changed);
     std::vector<ReviewedPick> ReviewedPicks() const;
     Doubt DoubtOf(std::size_t id, std::vector<std::string>* why) const;
