@@ -22,13 +22,13 @@ export const COLORS = {
 };
 
 // The colour of a trace's reviewed pick.
-export function pickColor(summary) {
+function pickColor(summary) {
   if (summary.pick.source === 'manual') return COLORS.manual;
   return COLORS[summary.grade] || COLORS.poor;
 }
 
-export const isOffTrend = (summary) => !!(summary.trend && summary.trend.outlier);
-export const isWarned = (summary) => summary.warnings.length > 0 || summary.surveyWarnings.length > 0;
+const isOffTrend = (summary) => !!(summary.trend && summary.trend.outlier);
+const isWarned = (summary) => summary.warnings.length > 0 || summary.surveyWarnings.length > 0;
 
 // 1, 2 or 5 times a power of ten, near the rough step.
 function niceStep(rough) {
