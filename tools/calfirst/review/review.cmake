@@ -64,7 +64,9 @@ if(CALFIRST_BUILD_TESTS)
     CALFIRST_EXE="$<TARGET_FILE:calfirst>" CALFIRST_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples")
   add_dependencies(calfirst_review_tests calfirst)
   calfirst_warnings(calfirst_review_tests)
-  gtest_discover_tests(calfirst_review_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "tool;review")
+  # One label: a list here would reach ctest as "LABELS tool review", of
+  # which only the first counts, and `ctest -L review` would miss them.
+  gtest_discover_tests(calfirst_review_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS review)
 endif()
 
 # The page in headless chromium through playwright-core (scripts/test.sh

@@ -244,10 +244,28 @@ ApiReply SetPick(ReviewSession& session, const std::string& idText, const std::s
 
 ApiReply SavePicks(ReviewSession& session) {
     try {
-        const std::size_t rows = session.Save();
-        return Reply(200, {{"picksFile", session.picksPath()}, {"rows", rows}, {"unsaved", session.UnsavedCount()}});
+        const SaveOutcome saved = session.Save();
+        if (!saved.conflicts.empty()) {
+            std::string which;
+            for (std::size_t k = 0; k < saved.conflicts.size() && k < 5; ++k) {
+                const ReviewTrace& trace = *session.Find(saved.conflicts[k]);
+                which += (k ? "; " : "") + trace.file + " trace " + std::to_string(trace.trace);
+            }
+            if (saved.conflicts.size() > 5) which += "; and " + std::to_string(saved.conflicts.size() - 5) + " more";
+            const bool one = saved.conflicts.size() == 1;
+            return Reply(409, {{"error", "nothing saved: " + std::to_string(saved.conflicts.size()) +
+                                             (one ? " trace changed here was" : " traces changed here were") +
+                                             " also changed in " + session.picksPath() +
+                                             " by another program since this review read it (" + which +
+                                             "); Save again to replace those picks with the ones here"},
+                               {"conflicts", saved.conflicts}});
+        }
+        return Reply(200, {{"picksFile", session.picksPath()},
+                           {"rows", saved.rows},
+                           {"adopted", saved.adopted},
+                           {"unsaved", session.UnsavedCount()}});
     } catch (const PicksFileError& error) {
-        return ErrorReply(500, error.what());
+        return ErrorReply(500, std::string("nothing saved: ") + error.what());
     }
 }
 

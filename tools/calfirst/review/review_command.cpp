@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "picking/output_file.h"
 #include "review/review_loader.h"
 #include "review/review_server.h"
 
@@ -107,13 +108,19 @@ int ReviewCommandLine::Run(int argc, char** argv) {
         return 1;
     }
     std::vector<PickRow> existing;
-    if (std::filesystem::exists(picksPath, missing)) {
-        try {
-            existing = ReadPicksFile(picksPath);
-        } catch (const PicksFileError& error) {
-            Complain(std::string(error.what()) + " (left as it is; give another --picks)");
-            return 1;
+    try {
+        // Before an hour's review: saving there is possible, and what a save
+        // killed part way left is cleared while no other run can be saving.
+        const PicksFileLock lock(picksPath);
+        { const OutputFile probe(picksPath); }
+        if (const std::size_t stale = RemoveStaleTemporaries(picksPath)) {
+            Complain("removed " + std::to_string(stale) + " temporary file" + (stale == 1 ? "" : "s") + " of " +
+                     picksPath + " that an interrupted save left");
         }
+        if (std::filesystem::exists(picksPath, missing)) existing = ReadPicksFile(picksPath);
+    } catch (const std::runtime_error& error) {
+        Complain(std::string(error.what()) + " (left as it is; give another --picks)");
+        return 1;
     }
     LoadedTraces loaded = LoadTraces(input);
     for (const ReviewFile& file : loaded.files) {

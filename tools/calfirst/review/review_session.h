@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "picking/int16_fit.h"
@@ -53,11 +55,18 @@ struct PickChange {
 
 enum class ChangeOutcome { kDone, kStale, kUnknownTrace, kOutOfRange, kNoSamples };
 
+struct SaveOutcome {
+    std::size_t rows = 0;     // written
+    std::size_t adopted = 0;  // picks another run saved meanwhile, taken here
+    // Traces changed both here and, since this run last read or wrote the
+    // file, there: nothing is written, and the next save replaces theirs.
+    std::vector<std::size_t> conflicts;
+};
+
 // Safe to use from several threads at once.
 class ReviewSession {
 public:
-    // `existing`: the picks file's rows when it is there already; rows for
-    // traces outside this run are written back unchanged on every save.
+    // `existing`: the picks file's rows when it is there already.
     ReviewSession(std::vector<ReviewFile> files, std::vector<ReviewTrace> traces, std::string picksPath,
                   const std::vector<PickRow>& existing);
 
@@ -79,9 +88,12 @@ public:
     // Applies the change only when `revision` is the trace's current one.
     ChangeOutcome Change(std::size_t id, std::uint64_t revision, const PickChange& change);
 
-    // Writes every trace's pick; the changes count as saved only once the
-    // file is whole on disk. Throws PicksFileError.
-    std::size_t Save();
+    // Writes every trace's pick, under the file's lock and merged with what
+    // the file holds now: rows of traces outside this run are kept as they
+    // are there, and a trace that another run saved meanwhile and this one
+    // left alone takes that run's pick. The changes count as saved only once
+    // the file is whole on disk. Throws PicksFileError.
+    SaveOutcome Save();
 
     // The reviewed pick of a trace, as `--picks` would report it.
     ReviewedPick Reviewed(const ReviewTrace& trace, const AnalystPick& analyst) const;
@@ -90,7 +102,7 @@ private:
     std::vector<ReviewFile> files_;
     std::vector<ReviewTrace> traces_;
     std::string picksPath_;
-    std::vector<PickRow> otherRows_;
+    std::map<std::pair<std::string, std::size_t>, std::size_t> ids_;  // by comparable path and trace
     mutable std::mutex mutex_;
 };
 

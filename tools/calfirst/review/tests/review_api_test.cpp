@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <thread>
 
 #include "review/review_command.h"
@@ -241,6 +242,62 @@ TEST_F(ReviewApi, PicksAreSetMarkedRevertedAndSavedWhole) {
     EXPECT_EQ(section["traces"][0]["id"], 1);
     EXPECT_EQ(section["traces"][0]["min"].size(), 64u);
     EXPECT_EQ(client_->Get("/api/section?first=x", Authorised())->status, 400);
+}
+
+TEST_F(ReviewApi, TwoReviewsOfOnePicksFileKeepEachOthersPicks) {
+    // A second run over the same traces, started before this one saves.
+    ReviewInput input;
+    input.arguments = {CALFIRST_SAMPLES_DIR};
+    LoadedTraces loaded = LoadTraces(input);
+    ReviewSession other(std::move(loaded.files), std::move(loaded.traces), picks_, ReadPicksFile(picks_));
+    // And a row that a run over other inputs saved meanwhile.
+    std::vector<PickRow> rows = ReadPicksFile(picks_);
+    rows.push_back({"/elsewhere/shot.sg2", 4, 17, std::nullopt, PickSource::kManual, PickStatus::kOk});
+    WritePicksFile(picks_, rows);
+
+    ASSERT_EQ(Put("/api/traces/0/pick", R"({"revision":0,"onsetIndex":40})", Authorised())->status, 200);
+    ASSERT_EQ(client_->Post("/api/save", Authorised(), "{}", "application/json")->status, 200);
+    ASSERT_EQ(other.Change(1, 0, {PickChange::Kind::kBad, 0}), ChangeOutcome::kDone);
+    const SaveOutcome second = other.Save();
+    EXPECT_TRUE(second.conflicts.empty());
+    EXPECT_EQ(second.adopted, 1u);  // trace 0, which the other run left alone
+    rows = ReadPicksFile(picks_);
+    ASSERT_EQ(rows.size(), session_->size() + 1);
+    EXPECT_EQ(rows[0].source, PickSource::kManual);
+    EXPECT_EQ(rows[0].onsetIndex, 40);
+    EXPECT_EQ(rows[1].status, PickStatus::kBad);
+    EXPECT_EQ(rows.back().file, "/elsewhere/shot.sg2");
+    EXPECT_EQ(other.State(0).analyst.manualOnset, 40);
+    EXPECT_EQ(other.State(0).revision, 1u);  // a tab of the other run is told
+
+    // Both change trace 2: the later save is refused, names the trace, and
+    // a second Save replaces the other run's pick knowingly.
+    ASSERT_EQ(other.Change(2, 0, {PickChange::Kind::kManual, 50}), ChangeOutcome::kDone);
+    other.Save();
+    const std::string before = Slurp(picks_);
+    ASSERT_EQ(Put("/api/traces/2/pick", R"({"revision":0,"onsetIndex":60})", Authorised())->status, 200);
+    const auto refused = client_->Post("/api/save", Authorised(), "{}", "application/json");
+    ASSERT_EQ(refused->status, 409);
+    EXPECT_NE(Json::parse(refused->body)["error"].get<std::string>().find("borehole_traces.csv trace 2)"), std::string::npos)
+        << refused->body;
+    EXPECT_EQ(Json::parse(refused->body)["conflicts"], Json::array({2}));
+    EXPECT_EQ(Slurp(picks_), before);
+    ASSERT_EQ(client_->Post("/api/save", Authorised(), "{}", "application/json")->status, 200);
+    EXPECT_EQ(ReadPicksFile(picks_)[2].onsetIndex, 60);
+    EXPECT_EQ(ReadPicksFile(picks_)[1].status, PickStatus::kBad);
+}
+
+TEST_F(ReviewApi, ASaveThatCannotBeMadeSaysWhyAndLeavesTheChangesUnsaved) {
+    ASSERT_EQ(Put("/api/traces/0/pick", R"({"revision":0,"bad":true})", Authorised())->status, 200);
+    std::filesystem::permissions(picks_, std::filesystem::perms::owner_read);
+    const auto reply = client_->Post("/api/save", Authorised(), "{}", "application/json");
+    ASSERT_EQ(reply->status, 500);
+    EXPECT_NE(Json::parse(reply->body)["error"].get<std::string>().find("picks.csv: the file is read-only"),
+              std::string::npos)
+        << reply->body;
+    EXPECT_EQ(Json::parse(client_->Get("/api/session", Authorised())->body)["unsaved"], 1);
+    std::filesystem::permissions(picks_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ExpectPicksUnchanged();
 }
 
 TEST_F(ReviewApi, EveryTraceCarriesTheAccountOfItsPick) {
