@@ -28,6 +28,8 @@ else()
 endif()
 
 add_library(calfirst_review_lib STATIC
+  ${REVIEW_DIR}/request_gate.cpp
+  ${REVIEW_DIR}/request_reader.cpp
   ${REVIEW_DIR}/review_api.cpp
   ${REVIEW_DIR}/review_command.cpp
   ${REVIEW_DIR}/review_loader.cpp

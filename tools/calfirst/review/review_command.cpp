@@ -31,23 +31,30 @@ sigset_t BlockStopSignals() {
 
 int Serve(ReviewSession& session, int port) {
     const sigset_t signals = BlockStopSignals();
-    ReviewServer server(session, RandomToken(), BuiltInPage());
+    const GateLimits limits;
+    ReviewServer server(session, RandomToken(), BuiltInPage(), limits);
     try {
         server.Bind(port);
     } catch (const std::exception& error) {
         Complain(error.what());
         return 1;
     }
+    if (server.workers() < limits.workers) {
+        Complain("only " + std::to_string(server.workers()) + " of the " + std::to_string(limits.workers) +
+                 " threads asked for could be started; " +
+                 (server.workers() == 0 ? std::string("serving on the main thread alone")
+                                        : "serving on " + std::to_string(server.workers())));
+    }
     std::atomic<bool> quit{false};
     server.OnQuit([&] { quit = true; });
-    server.Start();
     std::printf("%s\n", server.Url().c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "calfirst review: %zu traces; picks go to %s on Save; Ctrl-C stops\n", session.size(),
                  session.picksPath().c_str());
-    const timespec tick{0, 200'000'000};
-    while (!quit && sigtimedwait(&signals, nullptr, &tick) < 0) {
-    }
+    // Served on this thread, which needs none to be started and takes the
+    // stop signals between its waits.
+    const timespec now{0, 0};
+    server.Serve([&] { return !quit && sigtimedwait(&signals, nullptr, &now) < 0; });
     server.Stop();
     const std::size_t unsaved = session.UnsavedCount();
     if (unsaved > 0) Complain(std::to_string(unsaved) + " unsaved change" + (unsaved == 1 ? "" : "s") + " discarded");

@@ -44,6 +44,10 @@ test('pick, mark bad, save, and use the picks', { timeout: 90_000 }, async () =>
     await page.waitForSelector('#trace-plot canvas');
     assert.match(await page.textContent('#where'), /^Trace 1 of \d+: /);
     assert.ok(!page.url().includes('token='), 'the token stays out of the address bar');
+    const token = new URL(review.url).searchParams.get('token');
+    assert.deepEqual(await page.context().cookies(), [], 'no cookie holds the token');
+    const apiCalls = [];
+    page.on('request', (r) => r.url().includes('/api/') && apiCalls.push(r.headers()));
 
     // Page with the keyboard to the third trace and set its onset.
     await page.keyboard.press('ArrowRight');
@@ -53,7 +57,10 @@ test('pick, mark bad, save, and use the picks', { timeout: 90_000 }, async () =>
     const over = await page.locator('#trace-plot .u-over').boundingBox();
     await page.mouse.click(over.x + over.width * 0.3, over.y + over.height / 2);
     await page.waitForFunction(() => document.getElementById('message').textContent.includes('not saved yet'));
-    const third = await page.evaluate(() => fetch('/api/traces/2').then((r) => r.json()));
+    const third = await page.evaluate(
+      (t) => fetch('/api/traces/2', { headers: { Authorization: `Bearer ${t}` } }).then((r) => r.json()),
+      token,
+    );
     assert.equal(third.pick.source, 'manual');
     const manual = third.pick.onsetIndex;
     assert.ok(Math.abs(manual - third.samples * 0.3) < third.samples * 0.02, `pick at ${manual}`);
@@ -82,10 +89,22 @@ test('pick, mark bad, save, and use the picks', { timeout: 90_000 }, async () =>
     assert.equal(rows[3].status, 'bad');
     assert.ok(rows.filter((r) => r.source === 'manual').length === 1 && rows.filter((r) => r.status === 'bad').length === 1);
 
+    assert.ok(apiCalls.length > 0);
+    assert.ok(
+      apiCalls.every((h) => h.authorization === `Bearer ${token}` && !('cookie' in h)),
+      'every API call carries the token in its header and sends no cookie',
+    );
+
     // Back on the picked trace, the saved manual pick is shown.
     await page.keyboard.press('ArrowLeft');
     await page.waitForFunction(() => document.getElementById('trace-title').textContent.includes('manual pick'));
     if (process.env.REVIEW_SCREENSHOT) await page.screenshot({ path: process.env.REVIEW_SCREENSHOT, fullPage: true });
+    // A reload has lost the token, and says where to find it.
+    const reloaded = await browser.newPage();
+    reloaded.on('pageerror', (e) => failures.push(e.message));
+    await reloaded.goto(origin + '/');
+    await reloaded.waitForFunction(() => document.getElementById('message').textContent.includes('open the address'));
+    await reloaded.close();
     await page.click('#quit');
     assert.equal(await review.exited, 0);
     assert.deepEqual(offsite, [], 'the page fetched nothing from elsewhere');

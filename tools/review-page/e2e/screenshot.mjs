@@ -16,7 +16,11 @@ try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 1120 } });
   await page.goto(review.url);
   await page.waitForSelector('#ratio-plot canvas');
-  const list = await page.evaluate(() => fetch('/api/traces').then((r) => r.json()));
+  const token = new URL(review.url).searchParams.get('token');
+  const list = await page.evaluate(
+    (t) => fetch('/api/traces', { headers: { Authorization: `Bearer ${t}` } }).then((r) => r.json()),
+    token,
+  );
   const noise = list.traces.find((t) => !t.accepted && !t.error);
   if (noise) {
     await page.fill('#goto', String(noise.id + 1));

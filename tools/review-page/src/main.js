@@ -1,6 +1,6 @@
 import 'uplot/dist/uPlot.min.css';
 import './style.css';
-import { api } from './api.js';
+import { api, takeToken } from './api.js';
 import { alignAccount, showAccount } from './account_view.js';
 import { SectionView } from './section.js';
 import { TraceView } from './trace_view.js';
@@ -240,8 +240,10 @@ window.addEventListener('resize', () => {
 });
 
 async function start() {
-  // The token came in the address; the cookie carries it from now on.
-  if (location.search.includes('token=')) history.replaceState(null, '', location.pathname);
+  if (!takeToken()) {
+    say('This tab no longer holds the run\'s token (it is kept only while the tab is open): open the address that calfirst review printed.', true);
+    return;
+  }
   try {
     const [session, list] = await Promise.all([api.session(), api.traces()]);
     state.traces = list.traces;

@@ -5,6 +5,12 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -20,6 +26,59 @@ using calfirst_testing::ScratchFolder;
 using calfirst_testing::Slurp;
 
 using Json = nlohmann::json;
+
+using Clock = std::chrono::steady_clock;
+
+// A connection that sends what a test says, as slowly as it says.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() { close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return connected_; }
+    // False once the server has stopped reading.
+    bool Send(const std::string& text) {
+        return send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    }
+    // What the server sent until it closed the connection, or until `wait`
+    // passed; closed() tells which.
+    std::string Receive(std::chrono::milliseconds wait) {
+        const Clock::time_point until = Clock::now() + wait;
+        std::string got;
+        for (Clock::time_point now; (now = Clock::now()) < until;) {
+            pollfd in{fd_, POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+            if (poll(&in, 1, static_cast<int>(left) + 1) <= 0) continue;
+            char block[4096];
+            const ssize_t n = recv(fd_, block, sizeof block, 0);
+            if (n <= 0) {
+                closed_ = true;
+                break;
+            }
+            got.append(block, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+    bool closed() const { return closed_; }
+
+private:
+    int fd_;
+    bool connected_ = false;
+    bool closed_ = false;
+};
+
+// The status of an answer on a connection, 0 for none.
+int StatusOf(const std::string& answer) {
+    return answer.compare(0, 9, "HTTP/1.1 ") == 0 ? std::atoi(answer.c_str() + 9) : 0;
+}
 
 const unsigned char kIndex[] = "<!doctype html><title>review</title>";
 const unsigned char kScript[] = "console.log(1)";
@@ -47,10 +106,8 @@ protected:
     ~ReviewApi() override { server_->Stop(); }
 
     std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
-    httplib::Headers Cookie(const std::string& token) const {
-        return {{"Cookie", "other=1; calfirst_review_" + std::to_string(port_) + "=" + token}};
-    }
-    httplib::Headers Authorised() const { return Cookie(token_); }
+    static httplib::Headers Bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
+    httplib::Headers Authorised() const { return Bearer(token_); }
 
     httplib::Result Put(const std::string& path, const std::string& body, httplib::Headers headers) {
         return client_->Put(path.c_str(), headers, body, "application/json");
@@ -73,33 +130,35 @@ protected:
     std::unique_ptr<httplib::Client> client_;
 };
 
-TEST_F(ReviewApi, TheTokenIsNeededOnEveryRequest) {
-    const std::string good = "token=" + token_;
-    const std::string wrong = "token=" + RandomToken();
-    for (const char* path : {"/", "/assets/app.js", "/api/session", "/api/traces", "/api/traces/0", "/nothing"}) {
+TEST_F(ReviewApi, TheApiWantsTheTokenInAHeaderOnEveryRequest) {
+    const std::string cookie = "calfirst_review_" + std::to_string(port_) + "=" + token_;
+    for (const char* path : {"/api/session", "/api/traces", "/api/traces/0", "/api/section", "/api/nothing", "/api"}) {
         const auto none = client_->Get(path);
         ASSERT_TRUE(none);
         EXPECT_EQ(none->status, 403) << path;
-        EXPECT_EQ(client_->Get((std::string(path) + "?" + wrong).c_str())->status, 403) << path;
-        EXPECT_EQ(client_->Get(path, Cookie(token_.substr(1)))->status, 403) << path;
+        EXPECT_EQ(client_->Get(path, Bearer(RandomToken()))->status, 403) << path;
+        EXPECT_EQ(client_->Get(path, Bearer(token_.substr(1)))->status, 403) << path;
+        // Neither the address nor a cookie, which the browser would send
+        // to every server of this machine, stands for the header.
+        EXPECT_EQ(client_->Get((std::string(path) + "?token=" + token_).c_str())->status, 403) << path;
+        EXPECT_EQ(client_->Get(path, {{"Cookie", cookie}})->status, 403) << path;
+        EXPECT_EQ(client_->Get(path, {{"Authorization", token_}})->status, 403) << path;
     }
     EXPECT_EQ(Put("/api/traces/0/pick", R"({"revision":0,"bad":true})", {})->status, 403);
     EXPECT_EQ(client_->Post("/api/save", "{}", "application/json")->status, 403);
     EXPECT_EQ(client_->Post("/api/quit", "{}", "application/json")->status, 403);
-    // A cookie of a run on another port does not count.
-    httplib::Headers elsewhere = {{"Cookie", "calfirst_review_1=" + token_}};
-    EXPECT_EQ(client_->Get("/api/session", elsewhere)->status, 403);
     EXPECT_EQ(TraceJson(0)["revision"], 0);
     ExpectPicksUnchanged();
+    EXPECT_EQ(client_->Get("/api/session", {{"Authorization", "bearer  " + token_}})->status, 200);
 
-    // The address sets the cookie that every later request carries.
-    const auto page = client_->Get(("/?" + good).c_str());
+    // The page's own files hold nothing of the run, and set no cookie.
+    const auto page = client_->Get(("/?token=" + token_).c_str());
     ASSERT_EQ(page->status, 200);
     EXPECT_EQ(page->body, reinterpret_cast<const char*>(kIndex));
-    EXPECT_EQ(page->get_header_value("Set-Cookie"),
-              "calfirst_review_" + std::to_string(port_) + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
+    EXPECT_FALSE(page->has_header("Set-Cookie"));
     EXPECT_EQ(page->get_header_value("Referrer-Policy"), "no-referrer");
-    EXPECT_EQ(client_->Get("/assets/app.js", Authorised())->body, reinterpret_cast<const char*>(kScript));
+    EXPECT_EQ(client_->Get("/assets/app.js")->body, reinterpret_cast<const char*>(kScript));
+    EXPECT_EQ(client_->Get("/nothing")->status, 404);
 }
 
 TEST_F(ReviewApi, OnlyLoopbackHostNamesWithThePortAreAnswered) {
@@ -142,6 +201,135 @@ TEST_F(ReviewApi, OversizedRequestsAreRefused) {
     EXPECT_TRUE(!header || header->status >= 400);
     EXPECT_EQ(TraceJson(0)["revision"], 0);
     ExpectPicksUnchanged();
+}
+
+TEST_F(ReviewApi, ARequestHeadPastEightKibIsRefusedBeforeRouting) {
+    const std::string start = "GET /api/session HTTP/1.1\r\nHost: " + Host() + "\r\nAuthorization: Bearer " + token_ + "\r\n";
+    const auto head = [&](std::size_t size) {  // the whole head, blank line included
+        std::string text = start;
+        while (text.size() + 1006 + 12 <= size - 2) text += "X-Filler: " + std::string(994, 'x') + "\r\n";
+        text += "X-Last: " + std::string(size - 2 - text.size() - 10, 'y') + "\r\n";
+        return text + "\r\n";
+    };
+    const struct {
+        std::string head;
+        int status;
+    } cases[] = {
+        {head(kMaxRequestHead), 200},
+        {head(kMaxRequestHead + 1), 431},
+        {start + "X-One: " + std::string(9000, 'x') + "\r\n\r\n", 431},
+        {head(4 << 20), 431},  // many lines, each short
+    };
+    for (const auto& c : cases) {
+        ASSERT_GE(c.head.size(), kMaxRequestHead);
+        RawConnection connection(port_);
+        ASSERT_TRUE(connection.connected());
+        connection.Send(c.head);  // the server may stop reading part way
+        const std::string answer = connection.Receive(std::chrono::seconds(5));
+        EXPECT_EQ(StatusOf(answer), c.status) << c.head.size() << ": " << answer.substr(0, 200);
+        EXPECT_TRUE(connection.closed());
+    }
+    EXPECT_EQ(client_->Get("/api/session", Authorised())->status, 200);
+}
+
+TEST_F(ReviewApi, ChunkedAndCompressedBodiesKeepTheBodyLimit) {
+    const std::string head = "PUT /api/traces/0/pick HTTP/1.1\r\nHost: " + Host() + "\r\nAuthorization: Bearer " +
+                             token_ + "\r\nContent-Type: application/json\r\n";
+    const auto chunks = [](const std::string& body, std::size_t size) {
+        std::string text;
+        for (std::size_t at = 0; at < body.size(); at += size) {
+            const std::string piece = body.substr(at, size);
+            char length[16];
+            std::snprintf(length, sizeof length, "%zx", piece.size());
+            text += std::string(length) + "\r\n" + piece + "\r\n";
+        }
+        return text + "0\r\n\r\n";
+    };
+    const std::string large = R"({"revision":0,"bad":true,"x":")" + std::string(1 << 20, 'x') + "\"}";
+    const struct {
+        std::string request;
+        int status;
+    } cases[] = {
+        {head + "Transfer-Encoding: chunked\r\n\r\n" + chunks(large, 32 * 1024), 413},
+        {head + "Transfer-Encoding: chunked\r\n\r\n" + chunks(large, 1 << 20), 413},
+        {head + "Transfer-Encoding: gzip\r\n\r\n" + large, 501},
+        {head + "Transfer-Encoding: chunked\r\nContent-Length: 10\r\n\r\n" + chunks("{}", 1), 400},
+        {head + "Content-Encoding: gzip\r\nContent-Length: 20\r\n\r\n" + std::string(20, 'z'), 415},
+        {head + "Content-Length: 10\r\nContent-Length: 11\r\n\r\n" + std::string(11, 'z'), 400},
+        {head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        RawConnection connection(port_);
+        connection.Send(c.request);
+        const std::string answer = connection.Receive(std::chrono::seconds(5));
+        EXPECT_EQ(StatusOf(answer), c.status) << c.request.substr(0, 300) << "\n" << answer.substr(0, 300);
+    }
+    EXPECT_EQ(TraceJson(0)["revision"], 0);
+
+    // Within the limit, chunks are one body, and a client that waits to be
+    // told to send its body is told.
+    RawConnection chunked(port_);
+    chunked.Send(head + "Transfer-Encoding: chunked\r\n\r\n" + chunks(R"({"revision":0,"bad":true})", 5));
+    EXPECT_EQ(StatusOf(chunked.Receive(std::chrono::seconds(5))), 200);
+    RawConnection waiting(port_);
+    const std::string body = R"({"revision":1,"bad":false})";
+    waiting.Send(head + "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+    std::string answer;
+    for (int tries = 0; tries < 50 && answer.find("\r\n\r\n") == std::string::npos; ++tries) {
+        answer += waiting.Receive(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(answer, "HTTP/1.1 100 Continue\r\n\r\n");
+    waiting.Send(body);
+    EXPECT_EQ(StatusOf(waiting.Receive(std::chrono::seconds(5))), 200);
+    EXPECT_EQ(TraceJson(0)["revision"], 2);
+    ExpectPicksUnchanged();
+}
+
+TEST_F(ReviewApi, SlowClientsHoldNoWorkerAndAreCutOffAtTheDeadline) {
+    GateLimits limits;
+    limits.connections = 48;
+    limits.perClient = 24;
+    limits.request = std::chrono::milliseconds(600);
+    limits.workers = 2;
+    ReviewServer server(*session_, token_, {}, limits);
+    const int port = server.Bind(0);
+    server.Start();
+    // More clients that never finish their heads than there are workers,
+    // connections for one client, or connections at all.
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int k = 0; k < 60; ++k) {
+        slow.push_back(std::make_unique<RawConnection>(port));
+        slow.back()->Send("GET /api/session HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n");
+    }
+    // The page's requests are answered at once all the same.
+    httplib::Client page("127.0.0.1", port);
+    page.set_connection_timeout(2);
+    page.set_read_timeout(2);
+    for (int k = 0; k < 8; ++k) {
+        const auto reply = page.Get("/api/session", Authorised());
+        ASSERT_TRUE(reply) << k;
+        EXPECT_EQ(reply->status, 200);
+    }
+    // The oldest were let go to keep to the limit on one client.
+    int dropped = 0;
+    for (const auto& connection : slow) {
+        const std::string answer = connection->Receive(std::chrono::milliseconds(1));
+        dropped += connection->closed() && answer.empty() ? 1 : 0;
+    }
+    EXPECT_GE(dropped, 60 - 24);
+    // One that trickles a line now and then is cut off at the deadline,
+    // however often it sends.
+    RawConnection trickle(port);
+    trickle.Send("GET /api/session HTTP/1.1\r\n");
+    const Clock::time_point begun = Clock::now();
+    std::string answer;
+    for (int line = 0; line < 40 && !trickle.closed(); ++line) {
+        trickle.Send("X-Slow: " + std::to_string(line) + "\r\n");
+        answer += trickle.Receive(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(StatusOf(answer), 408) << answer;
+    EXPECT_LT(Clock::now() - begun, std::chrono::seconds(2));
+    server.Stop();
 }
 
 TEST_F(ReviewApi, AStaleRevisionGetsTheCurrentStateAndChangesNothing) {
