@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 
 namespace calfirst_picking {
 namespace {
@@ -29,12 +31,17 @@ std::string LinkTarget(const std::string& path) {
     fs::path target = fs::absolute(fs::path(path));
     std::error_code error;
     for (int links = 0; fs::is_symlink(fs::symlink_status(target, error)); ++links) {
-        if (links == kMaxLinks) throw OutputFileError("cannot write " + path + ": too many levels of symbolic links");
+        if (links == kMaxLinks) throw OutputFileError(path, "too many levels of symbolic links");
         const fs::path next = fs::read_symlink(target, error);
-        if (error) throw OutputFileError("cannot write " + path + ": " + error.message());
+        if (error) throw OutputFileError(path, error.message());
         target = next.is_absolute() ? next : target.parent_path() / next;
     }
     return target.string();
+}
+
+bool WrittenInPlace(const std::string& path) {
+    struct stat there {};
+    return stat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISDIR(there.st_mode);
 }
 
 unsigned NewFileMode() {
@@ -48,29 +55,46 @@ unsigned NewFileMode() {
     return 0666u & ~mask;
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path), target_(LinkTarget(path)) {
-    struct stat old {};
-    const bool replacing = stat(target_.c_str(), &old) == 0;
-    if (!replacing && errno != ENOENT) Fail(Cause());
-    if (replacing) {
-        if (!S_ISREG(old.st_mode)) Fail("not a regular file");
-        if ((old.st_mode & 0222) == 0) Fail("the file is read-only");
-        if (access(target_.c_str(), W_OK) != 0) Fail(Cause());
+namespace {
+
+// Why the file at `target` may not be replaced, or empty; `old` is what is
+// there, if anything.
+std::string Unreplaceable(const std::string& target, std::optional<struct stat>& old) {
+    struct stat there {};
+    if (stat(target.c_str(), &there) != 0) return errno == ENOENT ? std::string() : Cause();
+    old = there;
+    if (S_ISDIR(there.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(there.st_mode)) return "not a regular file";
+    if ((there.st_mode & 0222) == 0) return "the file is read-only";
+    if (access(target.c_str(), W_OK) != 0) return Cause();
+    return {};
+}
+
+// The new file takes the old one's permissions, and its owner where this
+// process may give it (root may; a group of ours is kept as well). False,
+// with errno, when the permissions cannot be set.
+bool KeepAttributes(int fd, const std::optional<struct stat>& old) {
+    if (fchmod(fd, old ? (old->st_mode & 0777) : static_cast<mode_t>(NewFileMode())) != 0) return false;
+    if (old && (old->st_uid != geteuid() || old->st_gid != getegid())) {
+        // Where neither may be given, the file is ours, as any new one would be.
+        const bool kept = fchown(fd, old->st_uid, old->st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), old->st_gid) == 0;
+        static_cast<void>(kept);
     }
+    return true;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& path) : path_(path), target_(LinkTarget(path)) {
+    std::optional<struct stat> old;
+    const std::string why = Unreplaceable(target_, old);
+    if (!why.empty()) Fail(why);
     const fs::path target(target_);
     std::string name = (target.parent_path() / (TemporaryPrefix(target) + "XXXXXX")).string();
     fd_ = mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) Fail(Cause());
     temporary_ = name;
-    const mode_t mode = replacing ? (old.st_mode & 0777) : static_cast<mode_t>(NewFileMode());
-    if (fchmod(fd_, mode) != 0) Fail(Cause());
-    if (replacing && (old.st_uid != geteuid() || old.st_gid != getegid())) {
-        // Only root may give a file back to its owner; a group of ours is
-        // kept as well. Where neither may be, the file is ours, as any new
-        // file of ours would be.
-        const bool kept = fchown(fd_, old.st_uid, old.st_gid) == 0 || fchown(fd_, static_cast<uid_t>(-1), old.st_gid) == 0;
-        static_cast<void>(kept);
-    }
+    if (!KeepAttributes(fd_, old)) Fail(Cause());
 }
 
 OutputFile::~OutputFile() {
@@ -90,7 +114,7 @@ void OutputFile::Fail(const std::string& cause) {
     fd_ = -1;
     if (!temporary_.empty()) unlink(temporary_.c_str());
     temporary_.clear();
-    throw OutputFileError("cannot write " + path_ + ": " + cause);
+    throw OutputFileError(path_, cause);
 }
 
 void OutputFile::Write(const std::string& text) {
@@ -140,6 +164,99 @@ std::size_t RemoveStaleTemporaries(const std::string& path) {
         }
     }
     return removed;
+}
+
+}  // namespace calfirst_picking
+
+namespace calfirst_picking {
+
+OutputBatch::OutputBatch() {
+    std::random_device source;
+    constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int k = 0; k < 6; ++k) tag_ += kLetters[source() % 62];
+}
+
+OutputBatch::~OutputBatch() {
+    for (const std::string& target : pending_) unlink(TemporaryOf(target).c_str());
+}
+
+std::string OutputBatch::TemporaryOf(const std::string& target) const {
+    const fs::path file(target);
+    return (file.parent_path() / ("." + file.stem().string() + "." + tag_ + file.extension().string())).string();
+}
+
+std::string OutputBatch::Add(const std::string& path, int* fd) {
+    const std::string target = LinkTarget(path);
+    const auto error = [&](const std::string& why) { return OutputFileError(path, why); };
+    std::optional<struct stat> old;
+    const std::string why = Unreplaceable(target, old);
+    if (!why.empty()) throw error(why);
+    const std::string temporary = TemporaryOf(target);
+    const std::lock_guard<std::mutex> lock(pendingMutex_);
+    if (abandoned_) throw error("interrupted");
+    const int made = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made < 0) throw error(Cause());
+    if (!KeepAttributes(made, old)) {
+        const std::string cause = Cause();
+        close(made);
+        unlink(temporary.c_str());
+        throw error(cause);
+    }
+    pending_.push_back(target);
+    if (fd) {
+        *fd = made;
+    } else {
+        close(made);
+    }
+    return temporary;
+}
+
+void OutputBatch::Write(const std::string& path, const std::function<void(const std::string&)>& write) {
+    // Readers of the lock go first: without this, a steady stream of
+    // writes would keep Abandon waiting.
+    if (abandoning_) throw OutputFileError(path, "interrupted");
+    const std::shared_lock<std::shared_mutex> writing(writing_);
+    if (WrittenInPlace(path)) {
+        write(path);
+        return;
+    }
+    const std::string temporary = Add(path);
+    try {
+        write(temporary);
+    } catch (...) {
+        Drop(temporary);
+        throw;
+    }
+}
+
+void OutputBatch::Drop(const std::string& temporary) { unlink(temporary.c_str()); }
+
+std::vector<std::string> OutputBatch::Commit() {
+    const std::unique_lock<std::shared_mutex> writing(writing_);
+    const std::lock_guard<std::mutex> lock(pendingMutex_);
+    std::vector<std::string> failures;
+    for (const std::string& target : pending_) {
+        // A dropped file has no temporary left, and replaces nothing.
+        if (std::rename(TemporaryOf(target).c_str(), target.c_str()) != 0 && errno != ENOENT) {
+            failures.push_back("cannot write " + target + ": " + Cause());
+            unlink(TemporaryOf(target).c_str());
+        }
+    }
+    pending_.clear();
+    return failures;
+}
+
+bool OutputBatch::Abandon() {
+    // Waits for the files being written to be whole, so that none is made
+    // again after it is removed.
+    abandoning_ = true;
+    const std::unique_lock<std::shared_mutex> writing(writing_);
+    const std::lock_guard<std::mutex> lock(pendingMutex_);
+    abandoned_ = true;
+    for (const std::string& target : pending_) unlink(TemporaryOf(target).c_str());
+    const bool any = !pending_.empty();
+    pending_.clear();
+    return any;
 }
 
 }  // namespace calfirst_picking

@@ -4,15 +4,30 @@
 #ifndef CALFIRST_PICKING_OUTPUT_FILE_H
 #define CALFIRST_PICKING_OUTPUT_FILE_H
 
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace calfirst_picking {
 
+// "cannot write PATH: CAUSE".
 class OutputFileError : public std::runtime_error {
 public:
-    explicit OutputFileError(const std::string& message) : std::runtime_error(message) {}
+    OutputFileError(const std::string& path, const std::string& cause)
+        : std::runtime_error("cannot write " + path + ": " + cause), cause_(cause) {}
+    const std::string& cause() const { return cause_; }
+
+private:
+    std::string cause_;
 };
+
+// A device, a pipe or a socket (-o /dev/null, --profile /dev/stdout), once
+// links are followed: written as it is, for there is no file to replace.
+bool WrittenInPlace(const std::string& path);
 
 // The file that `path` names once symbolic links are followed, so that a
 // link stays a link and its target is what gets replaced. Throws
@@ -53,6 +68,49 @@ private:
     std::string path_, target_, temporary_;
     int fd_ = -1;
     bool committed_ = false;
+};
+
+// The files one run writes, each under a temporary name beside its target
+// until the run is done, so that a failure or an interrupt leaves the files
+// that were there before. The checks and permissions are OutputFile's; the
+// temporary name of "DIR/STEM.EXT" is "DIR/.STEM.TAG.EXT", TAG the same for
+// the whole run, so that picture formats still go by the extension. Safe to
+// use from several threads at once.
+class OutputBatch {
+public:
+    OutputBatch();
+    // Removes the temporary files not committed.
+    ~OutputBatch();
+    OutputBatch(const OutputBatch&) = delete;
+    OutputBatch& operator=(const OutputBatch&) = delete;
+
+    // Makes the temporary file for `path`, empty, and returns its name;
+    // with `fd`, open for writing there (the caller closes it). Throws
+    // OutputFileError, also once abandoned.
+    std::string Add(const std::string& path, int* fd = nullptr);
+    // Adds `path` and has `write` write its temporary file by name; an
+    // exception from it removes that file and goes on to the caller. What
+    // is written in place, `write` writes by `path` itself.
+    void Write(const std::string& path, const std::function<void(const std::string& temporary)>& write);
+    // Removes a temporary file: it is to replace nothing.
+    void Drop(const std::string& temporary);
+
+    // Renames every temporary file over its target; the failures' messages.
+    std::vector<std::string> Commit();
+    // For an interrupt, from any thread: once the files being written by
+    // Write are done, removes every temporary file, and makes any later Add
+    // fail. True when there were any.
+    bool Abandon();
+
+private:
+    std::string TemporaryOf(const std::string& target) const;
+
+    std::string tag_;
+    std::shared_mutex writing_;  // shared by each Write, whole for Commit and Abandon
+    std::atomic<bool> abandoning_{false};
+    std::mutex pendingMutex_;
+    std::vector<std::string> pending_;  // targets
+    bool abandoned_ = false;
 };
 
 // Removes the temporary files ".NAME.XXXXXX" that an OutputFile for `path`

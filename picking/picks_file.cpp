@@ -111,7 +111,8 @@ PicksFileLock::PicksFileLock(const std::string& path, double wait) {
     } catch (const OutputFileError& error) {
         throw PicksFileError(error.what());
     }
-    fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, static_cast<mode_t>(NewFileMode()));
+    // Read only: a lock file that another user made serves as well.
+    fd_ = open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, static_cast<mode_t>(NewFileMode()));
     if (fd_ < 0) throw PicksFileError("cannot lock " + path + " (" + name + "): " + Cause());
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
     while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {

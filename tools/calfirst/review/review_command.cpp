@@ -41,7 +41,7 @@ int Serve(ReviewSession& session, int port) {
     }
     if (server.workers() < limits.workers) {
         Complain("only " + std::to_string(server.workers()) + " of the " + std::to_string(limits.workers) +
-                 " threads asked for could be started; " +
+                 " server threads could be started; " +
                  (server.workers() == 0 ? std::string("serving on the main thread alone")
                                         : "serving on " + std::to_string(server.workers())));
     }
