@@ -251,6 +251,10 @@ void ReviewServer::Route() {
     router_->Get(R"(/api/traces/([^/]+))", [this](const Request& request, Response& response) {
         Send(response, DescribeTrace(session_, request.matches[1]));
     });
+    router_->Get(R"(/api/traces/([^/]+)/samples)", [this](const Request& request, Response& response) {
+        Send(response, TraceSamples(session_, request.matches[1], request.get_param_value("first"),
+                                    request.get_param_value("count"), request.get_param_value("points")));
+    });
     router_->Get("/api/section", [this](const Request& request, Response& response) {
         Send(response, SectionEnvelopes(session_, request.get_param_value("first"), request.get_param_value("count"),
                                         request.get_param_value("points")));

@@ -40,8 +40,20 @@ async function ok(method, path, body) {
 
 export const api = {
   session: () => ok('GET', '/api/session'),
-  traces: () => ok('GET', '/api/traces'),
+  // Every trace's summary, a page of them at a time.
+  traces: async () => {
+    const all = [];
+    for (;;) {
+      const page = await ok('GET', `/api/traces?first=${all.length}`);
+      all.push(...page.traces);
+      if (page.traces.length === 0 || all.length >= page.total) return { total: page.total, traces: all };
+    }
+  },
   trace: (id) => ok('GET', `/api/traces/${id}`),
+  // The samples first..first+count-1 as they are ({data}) or, where they are
+  // more than points, as a minimum and maximum per bin ({min, max}).
+  samples: (id, first, count, points) =>
+    ok('GET', `/api/traces/${id}/samples?first=${first}&count=${count}&points=${points}`),
   section: (first, count, points) => ok('GET', `/api/section?first=${first}&count=${count}&points=${points}`),
   // Gives {status, data}: 409 carries the trace as it is now.
   setPick: (id, revision, change) => call('PUT', `/api/traces/${id}/pick`, { revision, ...change }),

@@ -44,7 +44,7 @@ async function detail(id) {
 }
 
 const section = new SectionView($('section'), (id) => go(id));
-const view = new TraceView($('trace-plot'), (index) => change({ onsetIndex: index }), alignAccount);
+const view = new TraceView($('trace-plot'), (index) => change({ onsetIndex: index }), alignAccount, api.samples);
 
 function unsavedCount() {
   return state.traces.reduce((n, t) => n + (t.unsaved ? 1 : 0), 0);

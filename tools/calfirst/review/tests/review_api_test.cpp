@@ -488,6 +488,67 @@ TEST_F(ReviewApi, ASaveThatCannotBeMadeSaysWhyAndLeavesTheChangesUnsaved) {
     ExpectPicksUnchanged();
 }
 
+TEST(ReviewApiLimits, RepliesAreBoundedWhateverTheTraces) {
+    // One trace of ten million samples, a sawtooth whose every stretch of
+    // 1000 holds -500 to 499, and 5000 short ones.
+    std::vector<ReviewTrace> traces(5001);
+    traces[0].input.samples.resize(10'000'000);
+    for (std::size_t i = 0; i < traces[0].input.samples.size(); ++i) {
+        traces[0].input.samples[i] = static_cast<std::int16_t>(static_cast<int>(i % 1000) - 500);
+    }
+    for (std::size_t t = 0; t < traces.size(); ++t) {
+        traces[t].file = "/data/long.raw";
+        traces[t].trace = t;
+        if (t > 0) traces[t].input.samples.assign(64, static_cast<std::int16_t>(t));
+    }
+    const ScratchFolder dir("bounded");
+    ReviewSession session({{"/data/long.raw", ""}}, std::move(traces), dir / "picks.csv", {});
+    const std::string token = RandomToken();
+    ReviewServer server(session, token, {});
+    const int port = server.Bind(0);
+    server.Start();
+    httplib::Client client("127.0.0.1", port);
+    const httplib::Headers authorised = {{"Authorization", "Bearer " + token}};
+    const auto get = [&](const std::string& path) {
+        const auto reply = client.Get(path.c_str(), authorised);
+        EXPECT_TRUE(reply && reply->status == 200) << path;
+        EXPECT_LT(reply ? reply->body.size() : 0, 4u << 20) << path;
+        return reply ? Json::parse(reply->body) : Json();
+    };
+
+    const Json overview = get("/api/traces/0");
+    EXPECT_TRUE(overview["data"].is_null());
+    EXPECT_EQ(overview["samples"], 10'000'000);
+    EXPECT_EQ(overview["envelope"]["min"].size(), 2048u);
+    EXPECT_EQ(overview["envelope"]["min"][7], -500);
+    EXPECT_EQ(overview["envelope"]["max"][7], 499);
+    EXPECT_EQ(get("/api/traces/1")["data"], Json(std::vector<int>(64, 1)));
+    EXPECT_TRUE(get("/api/traces/1")["envelope"].is_null());
+
+    // Stretches as they are, where few enough; else binned.
+    const Json stretch = get("/api/traces/0/samples?first=1990&count=20&points=100");
+    EXPECT_EQ(stretch["first"], 1990);
+    ASSERT_EQ(stretch["data"].size(), 20u);
+    EXPECT_EQ(stretch["data"][0], 490);
+    EXPECT_EQ(stretch["data"][10], -500);
+    const Json binned = get("/api/traces/0/samples?first=0&count=10000000&points=100000");
+    EXPECT_EQ(binned["min"].size(), 8192u);
+    EXPECT_EQ(get("/api/traces/0/samples?first=9999990")["data"].size(), 10u);
+    EXPECT_EQ(client.Get("/api/traces/0/samples?first=10000001", authorised)->status, 400);
+    EXPECT_EQ(client.Get("/api/traces/0/samples?count=x", authorised)->status, 400);
+    EXPECT_EQ(client.Get("/api/traces/9999/samples", authorised)->status, 404);
+
+    // The list comes a page at a time; a section's bins are shared out.
+    const Json list = get("/api/traces?count=100000");
+    EXPECT_EQ(list["total"], 5001);
+    EXPECT_EQ(list["traces"].size(), 2000u);
+    EXPECT_EQ(get("/api/traces?first=5000")["traces"].size(), 1u);
+    const Json section = get("/api/section?first=0&count=512&points=4096");
+    EXPECT_EQ(section["traces"].size(), 512u);
+    EXPECT_EQ(section["traces"][0]["min"].size(), 512u);
+    server.Stop();
+}
+
 TEST_F(ReviewApi, EveryTraceCarriesTheAccountOfItsPick) {
     for (std::size_t id = 0; id < session_->size(); ++id) {
         const Json trace = TraceJson(id);
