@@ -66,7 +66,7 @@ int Milliseconds(Clock::duration duration) {
 
 unsigned DefaultWorkers() { return std::clamp(std::thread::hardware_concurrency(), 2u, 8u); }
 
-RequestGate::RequestGate(int listening, GateLimits limits, std::function<void(const GateRequest&)> answer,
+RequestGate::RequestGate(int listening, const GateLimits& limits, std::function<void(const GateRequest&)> answer,
                          std::function<bool(const RequestReader&)> trusted)
     : listening_(listening), limits_(limits), answer_(std::move(answer)), trusted_(std::move(trusted)) {
     if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");

@@ -47,7 +47,7 @@ public:
     // `answer` runs on a worker, writes the response and returns; the gate
     // then closes the connection. `trusted` tells a request that goes ahead
     // of the others. Starts the workers that can be started.
-    RequestGate(int listening, GateLimits limits, std::function<void(const GateRequest&)> answer,
+    RequestGate(int listening, const GateLimits& limits, std::function<void(const GateRequest&)> answer,
                 std::function<bool(const RequestReader&)> trusted);
     ~RequestGate();
     RequestGate(const RequestGate&) = delete;

@@ -124,7 +124,7 @@ std::string RandomToken() {
     return token;
 }
 
-ReviewServer::ReviewServer(ReviewSession& session, std::string token, std::vector<PageAsset> page, GateLimits limits)
+ReviewServer::ReviewServer(ReviewSession& session, std::string token, std::vector<PageAsset> page, const GateLimits& limits)
     : session_(session),
       token_(std::move(token)),
       page_(std::move(page)),

@@ -23,7 +23,7 @@ std::string RandomToken();
 class ReviewServer {
 public:
     ReviewServer(ReviewSession& session, std::string token, std::vector<PageAsset> page,
-                 GateLimits limits = {});
+                 const GateLimits& limits = {});
     ~ReviewServer();
     ReviewServer(const ReviewServer&) = delete;
     ReviewServer& operator=(const ReviewServer&) = delete;
