@@ -158,7 +158,8 @@ async function save() {
     const result = await api.save();
     state.traces = (await api.traces()).traces;
     await showCurrent();
-    say(`Saved ${result.rows} rows to ${result.picksFile}`);
+    const taken = result.adopted ? `; ${result.adopted} pick${result.adopted === 1 ? '' : 's'} that another review saved meanwhile taken in` : '';
+    say(`Saved ${result.rows} rows to ${result.picksFile}${taken}`);
   } catch (error) {
     say(`Not saved: ${error.message}`, true);
   }

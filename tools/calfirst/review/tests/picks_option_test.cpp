@@ -93,5 +93,29 @@ TEST_F(PicksOption, AMalformedOrMissingPicksFileStopsTheRun) {
     EXPECT_NE(missing.out.find("cannot read"), std::string::npos) << missing.out;
 }
 
+// review takes the tool's reading options from the same definitions, with
+// the same limits: a value that would write a picks file nobody can read
+// back is a usage error before anything is read.
+TEST(ReviewOptions, ValuesOutOfTheirLimitsAreUsageErrors) {
+    const std::string input = std::string(CALFIRST_SAMPLES_DIR) + "/borehole_traces.csv";
+    const struct {
+        const char* option;
+        const char* message;
+    } cases[] = {
+        {"--dt nan", "--dt must be a number of seconds from 1e-12 to 1e6"},
+        {"--dt inf", "--dt must be a number of seconds from 1e-12 to 1e6"},
+        {"--dt 1e306", "--dt must be a number of seconds from 1e-12 to 1e6"},
+        {"--scale nan", "--scale must be a number from 1e-300 to 1e300"},
+        {"--scale -inf", "--scale must be a number from 1e-300 to 1e300"},
+        {"-j 0", "--jobs must be a whole number from 1 to"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Calfirst(std::string("review ") + c.option + " --picks /nonexistent/p.csv " + input);
+        EXPECT_EQ(outcome.status, 2) << c.option;
+        EXPECT_NE(outcome.out.find(std::string("calfirst review: ") + c.message), std::string::npos)
+            << c.option << ": " << outcome.out;
+    }
+}
+
 }  // namespace
 }  // namespace calfirst_tool
