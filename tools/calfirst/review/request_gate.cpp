@@ -77,6 +77,10 @@ RequestGate::RequestGate(int listening, const GateLimits& limits, std::function<
             break;  // a limit on threads: the ones there are do the work
         }
     }
+    // Requests without the token never take the last worker: the page's
+    // own always find one.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    othersAllowed_ = std::max<std::size_t>(1, workers_.size() - (workers_.empty() ? 0 : 1));
 }
 
 RequestGate::~RequestGate() {
@@ -312,13 +316,10 @@ void RequestGate::Dispatch(Connection& connection) {
 }
 
 void RequestGate::Work() {
-    // Requests without the token never take the last worker: the page's own
-    // always find one.
-    const unsigned othersAllowed = std::max(1u, static_cast<unsigned>(limits_.workers) - 1);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         ready_.wait(lock, [&] {
-            return stopping_ || !trustedQueue_.empty() || (!otherQueue_.empty() && busyOthers_ < othersAllowed);
+            return stopping_ || !trustedQueue_.empty() || (!otherQueue_.empty() && busyOthers_ < othersAllowed_);
         });
         if (stopping_ && trustedQueue_.empty() && otherQueue_.empty()) return;
         const bool other = trustedQueue_.empty();

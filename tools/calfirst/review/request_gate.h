@@ -104,7 +104,7 @@ private:
     std::deque<GateRequest> trustedQueue_, otherQueue_;
     std::vector<std::pair<int, std::uint32_t>> answered_;  // back to the gate to drain
     std::map<int, std::uint32_t> clients_;  // by descriptor, while a worker has it
-    unsigned busyOthers_ = 0;
+    std::size_t busyOthers_ = 0, othersAllowed_ = 0;  // the latter set once the workers are started
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
