@@ -261,6 +261,7 @@ int Run(const Options& given) {
     BatchOptions batch = options.batch;
     batch.keepHeaders = options.format == ReportFormat::kJsonLines;  // only JSON Lines rows show them
     RunBatch(inputs, batch, hooks);
+    stop.Hold();
     progress.Clear();
 
     writer.Finish();
@@ -307,6 +308,7 @@ int Run(const Options& given) {
         }
     }
     stop.Poll();
+    stop.Hold();
     for (const std::string& failure : outputs.Commit()) {
         Complain(failure);
         failed = true;

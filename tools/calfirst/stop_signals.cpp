@@ -39,7 +39,12 @@ void StopSignals::Poll() {
     if (signal > 0) Stop(signal);
 }
 
+void StopSignals::Hold() {
+    while (stopping_) pause();  // every signal is blocked here: only the exit ends it
+}
+
 void StopSignals::Stop(int signal) {
+    stopping_ = true;
     const bool removed = outputs_.Abandon();
     std::fprintf(stderr, "calfirst: stopped by %s: %s\n", strsignal(signal),
                  removed ? "the output files were not written; any from before are as they were"

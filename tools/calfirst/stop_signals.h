@@ -26,13 +26,16 @@ public:
     // Where no thread could be started for the watch: acts on a signal that
     // came meanwhile. Call it often.
     void Poll();
+    // Once a signal is being acted on, waits for the exit: what the run
+    // would say or do next (its exit status above all) is not to be.
+    void Hold();
 
 private:
     [[noreturn]] void Stop(int signal);
 
     calfirst_picking::OutputBatch& outputs_;
     sigset_t signals_{}, previous_{};
-    std::atomic<bool> done_{false};
+    std::atomic<bool> done_{false}, stopping_{false};
     std::thread watcher_;
 };
 
