@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -115,6 +116,29 @@ TEST(ReviewOptions, ValuesOutOfTheirLimitsAreUsageErrors) {
         EXPECT_NE(outcome.out.find(std::string("calfirst review: ") + c.message), std::string::npos)
             << c.option << ": " << outcome.out;
     }
+}
+
+// Before the traces are read: what a killed save left is cleared, and a
+// picks file that could not be saved to is told at once.
+TEST(ReviewStart, StaleTemporariesGoAndAReadOnlyPicksFileIsRefused) {
+    const ScratchFolder dir("review_start");
+    const std::string input = std::string(CALFIRST_SAMPLES_DIR) + "/borehole_traces.csv";
+    const std::string picks = dir / "picks.csv";
+    for (const char* name : {".picks.csv.Ab3dE9", ".picks.csv.000000", ".other.csv.Ab3dE9"}) std::ofstream(dir / name) << "x";
+    std::ofstream(picks) << "not a picks file\n";  // so that the run stops after the clearing
+    const Outcome stale = Calfirst("review --picks " + picks + " " + input);
+    if (stale.out.find("built without its review page") != std::string::npos) GTEST_SKIP() << stale.out;
+    EXPECT_EQ(stale.status, 1);
+    EXPECT_NE(stale.out.find("removed 2 temporary files of " + picks + " that an interrupted save left"), std::string::npos)
+        << stale.out;
+    EXPECT_FALSE(std::filesystem::exists(dir / ".picks.csv.Ab3dE9"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ".other.csv.Ab3dE9"));
+
+    std::ofstream(picks) << "file,trace,onset_index,onset_time,source,status\n";
+    std::filesystem::permissions(picks, std::filesystem::perms::owner_read);
+    const Outcome readOnly = Calfirst("review --picks " + picks + " " + input);
+    EXPECT_EQ(readOnly.status, 1);
+    EXPECT_NE(readOnly.out.find("cannot write " + picks + ": the file is read-only"), std::string::npos) << readOnly.out;
 }
 
 }  // namespace
