@@ -158,7 +158,9 @@ void RequestGate::Run(const std::function<bool()>& keepGoing) {
         const Clock::time_point later = Clock::now();
         for (const auto& connection : reading_) {
             if (connection->fd < 0 || later < connection->until) continue;
-            if (connection->draining) {
+            if (connection->draining || connection->received == 0) {
+                // A connection that never sent anything (a browser's opened
+                // ahead) is closed without a word.
                 Close(connection->fd, connection->client);
                 connection->fd = -1;
             } else {
@@ -249,6 +251,7 @@ bool RequestGate::Read(Connection& connection) {
             connection.fd = -1;
             return false;
         }
+        connection.received += static_cast<std::size_t>(got);
         const RequestReader::State state = connection.reader.Add(block, static_cast<std::size_t>(got));
         if (connection.reader.TakeContinue()) SendNow(connection.fd, "HTTP/1.1 100 Continue\r\n\r\n");
         if (state == RequestReader::State::kComplete) {

@@ -71,6 +71,7 @@ private:
         int peerPort = 0;
         std::chrono::steady_clock::time_point until;  // to finish reading, or draining
         RequestReader reader;
+        std::size_t received = 0;
         bool draining = false;  // answered: read what is left until the client closes
         std::size_t drained = 0;
     };

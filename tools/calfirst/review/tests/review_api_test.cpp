@@ -319,7 +319,7 @@ TEST_F(ReviewApi, SlowClientsHoldNoWorkerAndAreCutOffAtTheDeadline) {
     EXPECT_GE(dropped, 60 - 24);
     // One that trickles a line now and then is cut off at the deadline,
     // however often it sends.
-    RawConnection trickle(port);
+    RawConnection idle(port), trickle(port);
     trickle.Send("GET /api/session HTTP/1.1\r\n");
     const Clock::time_point begun = Clock::now();
     std::string answer;
@@ -329,6 +329,9 @@ TEST_F(ReviewApi, SlowClientsHoldNoWorkerAndAreCutOffAtTheDeadline) {
     }
     EXPECT_EQ(StatusOf(answer), 408) << answer;
     EXPECT_LT(Clock::now() - begun, std::chrono::seconds(2));
+    // One that never sent a byte (as a browser opens ahead) is closed without a word.
+    EXPECT_EQ(idle.Receive(std::chrono::seconds(2)), "");
+    EXPECT_TRUE(idle.closed());
     server.Stop();
 }
 
