@@ -28,6 +28,8 @@ else()
 endif()
 
 add_library(calfirst_review_lib STATIC
+  ${REVIEW_DIR}/request_gate.cpp
+  ${REVIEW_DIR}/request_reader.cpp
   ${REVIEW_DIR}/review_api.cpp
   ${REVIEW_DIR}/review_checks.cpp
   ${REVIEW_DIR}/review_command.cpp
@@ -67,7 +69,9 @@ if(CALFIRST_BUILD_TESTS)
     CALFIRST_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   add_dependencies(calfirst_review_tests calfirst)
   calfirst_warnings(calfirst_review_tests)
-  gtest_discover_tests(calfirst_review_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "tool;review")
+  # One label: a list here would reach ctest as "LABELS tool review", of
+  # which only the first counts, and `ctest -L review` would miss them.
+  gtest_discover_tests(calfirst_review_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS review)
 endif()
 
 # The page in headless chromium through playwright-core (scripts/test.sh

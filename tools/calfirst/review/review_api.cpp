@@ -15,8 +15,16 @@
 namespace calfirst_tool {
 namespace {
 
+// What one reply may hold, so that the requests a few workers answer at once
+// hold tens of megabytes at most, whatever the run: a trace's samples as
+// they are up to kMaxPlainSamples, else a minimum and maximum per bin.
 constexpr std::size_t kMaxSectionTraces = 512;
 constexpr std::size_t kMaxSectionPoints = 4096;
+constexpr std::size_t kMaxSectionValues = 1 << 18;  // bins of all the traces of one section reply
+constexpr std::size_t kMaxListedTraces = 2000;
+constexpr std::size_t kMaxPlainSamples = 1 << 16;
+constexpr std::size_t kMaxSampleBins = 8192;
+constexpr std::size_t kOverviewBins = 2048;
 
 ApiReply Reply(int status, const Json& body) { return {status, JsonText(body)}; }
 
@@ -143,6 +151,20 @@ Json AccountJson(const std::vector<std::int16_t>& samples) {
             {"candidates", candidates}};
 }
 
+// The least and greatest sample of each of `bins` equal stretches of
+// samples[first, first + count).
+Json Envelope(const std::vector<std::int16_t>& samples, std::size_t first, std::size_t count, std::size_t bins) {
+    Json low = Json::array(), high = Json::array();
+    for (std::size_t b = 0; b < bins; ++b) {
+        const auto begin = samples.begin() + static_cast<std::ptrdiff_t>(first + b * count / bins);
+        const auto end = samples.begin() + static_cast<std::ptrdiff_t>(first + (b + 1) * count / bins);
+        const auto [least, most] = std::minmax_element(begin, end);
+        low.push_back(*least);
+        high.push_back(*most);
+    }
+    return {{"first", first}, {"count", count}, {"min", low}, {"max", high}};
+}
+
 std::optional<std::size_t> TraceId(const ReviewSession& session, const std::string& text) {
     const std::optional<std::size_t> id = ParseCount(text);
     if (!id || *id >= session.size()) return std::nullopt;
@@ -219,7 +241,7 @@ ApiReply DescribeSession(const ReviewSession& session) {
 ApiReply ListTraces(const ReviewSession& session, const std::string& firstText, const std::string& countText) {
     bool ok = true;
     const std::size_t first = CountOr(firstText, 0, ok);
-    const std::size_t count = CountOr(countText, session.size(), ok);
+    const std::size_t count = std::min(CountOr(countText, kMaxListedTraces, ok), kMaxListedTraces);
     if (!ok) return ErrorReply(400, "first and count must be whole numbers");
     Json traces = Json::array();
     for (std::size_t id = first; id < session.size() && id - first < count; ++id) {
@@ -241,13 +263,37 @@ ApiReply DescribeTrace(const ReviewSession& session, const std::string& idText) 
                          {"peakLevel", FloatAsShortDouble(slot.peakLevel)},
                          {"featureWidth", FloatAsShortDouble(slot.featureWidth)}});
     }
+    const std::vector<std::int16_t>& samples = trace.input.samples;
     entry["period"] = OrNull(trace.pick.period);
     entry["stride"] = trace.pick.stride;
     entry["scale"] = trace.input.scale;
     entry["slots"] = slots;
-    entry["data"] = trace.input.samples;
-    entry["account"] = trace.error.empty() ? AccountJson(trace.input.samples) : Json(nullptr);
+    // A long trace comes as an overview; its stretches come from /samples.
+    const bool plain = samples.size() <= kMaxPlainSamples;
+    entry["data"] = plain ? Json(samples) : Json(nullptr);
+    entry["envelope"] = plain ? Json(nullptr) : Envelope(samples, 0, samples.size(), kOverviewBins);
+    entry["account"] = trace.error.empty() ? AccountJson(samples) : Json(nullptr);
     return Reply(200, entry);
+}
+
+ApiReply TraceSamples(const ReviewSession& session, const std::string& idText, const std::string& firstText,
+                      const std::string& countText, const std::string& pointsText) {
+    const std::optional<std::size_t> id = TraceId(session, idText);
+    if (!id) return UnknownTrace(idText);
+    const std::vector<std::int16_t>& samples = session.Find(*id)->input.samples;
+    bool ok = true;
+    const std::size_t first = CountOr(firstText, 0, ok);
+    const std::size_t points = std::clamp<std::size_t>(CountOr(pointsText, kOverviewBins, ok), 1, kMaxSampleBins);
+    if (!ok || first > samples.size()) return ErrorReply(400, "first, count and points must be whole numbers, first within the trace");
+    const std::size_t count = std::min(CountOr(countText, samples.size() - first, ok), samples.size() - first);
+    if (!ok) return ErrorReply(400, "first, count and points must be whole numbers, first within the trace");
+    if (count <= points) {
+        const auto begin = samples.begin() + static_cast<std::ptrdiff_t>(first);
+        return Reply(200, {{"first", first},
+                           {"count", count},
+                           {"data", std::vector<std::int16_t>(begin, begin + static_cast<std::ptrdiff_t>(count))}});
+    }
+    return Reply(200, Envelope(samples, first, count, points));
 }
 
 ApiReply SectionEnvelopes(const ReviewSession& session, const std::string& firstText, const std::string& countText,
@@ -255,21 +301,15 @@ ApiReply SectionEnvelopes(const ReviewSession& session, const std::string& first
     bool ok = true;
     const std::size_t first = CountOr(firstText, 0, ok);
     const std::size_t count = std::min(CountOr(countText, 48, ok), kMaxSectionTraces);
-    const std::size_t points = std::clamp<std::size_t>(CountOr(pointsText, 512, ok), 1, kMaxSectionPoints);
+    const std::size_t points = std::clamp<std::size_t>(
+        std::min(CountOr(pointsText, 512, ok), kMaxSectionValues / std::max<std::size_t>(count, 1)), 1,
+        kMaxSectionPoints);
     if (!ok) return ErrorReply(400, "first, count and points must be whole numbers");
     Json traces = Json::array();
     for (std::size_t id = first; id < session.size() && id - first < count; ++id) {
         const std::vector<std::int16_t>& samples = session.Find(id)->input.samples;
-        const std::size_t bins = std::min(points, samples.size());
-        Json low = Json::array(), high = Json::array();
-        for (std::size_t b = 0; b < bins; ++b) {
-            const auto begin = samples.begin() + static_cast<std::ptrdiff_t>(b * samples.size() / bins);
-            const auto end = samples.begin() + static_cast<std::ptrdiff_t>((b + 1) * samples.size() / bins);
-            const auto [least, most] = std::minmax_element(begin, end);
-            low.push_back(*least);
-            high.push_back(*most);
-        }
-        traces.push_back({{"id", id}, {"min", low}, {"max", high}});
+        Json envelope = Envelope(samples, 0, samples.size(), std::min(points, samples.size()));
+        traces.push_back({{"id", id}, {"min", std::move(envelope["min"])}, {"max", std::move(envelope["max"])}});
     }
     return Reply(200, {{"first", first}, {"traces", traces}});
 }
@@ -297,10 +337,28 @@ ApiReply SetPick(ReviewSession& session, const std::string& idText, const std::s
 
 ApiReply SavePicks(ReviewSession& session) {
     try {
-        const std::size_t rows = session.Save();
-        return Reply(200, {{"picksFile", session.picksPath()}, {"rows", rows}, {"unsaved", session.UnsavedCount()}});
+        const SaveOutcome saved = session.Save();
+        if (!saved.conflicts.empty()) {
+            std::string which;
+            for (std::size_t k = 0; k < saved.conflicts.size() && k < 5; ++k) {
+                const ReviewTrace& trace = *session.Find(saved.conflicts[k]);
+                which += (k ? "; " : "") + trace.file + " trace " + std::to_string(trace.trace);
+            }
+            if (saved.conflicts.size() > 5) which += "; and " + std::to_string(saved.conflicts.size() - 5) + " more";
+            const bool one = saved.conflicts.size() == 1;
+            return Reply(409, {{"error", "nothing saved: " + std::to_string(saved.conflicts.size()) +
+                                             (one ? " trace changed here was" : " traces changed here were") +
+                                             " also changed in " + session.picksPath() +
+                                             " by another program since this review read it (" + which +
+                                             "); Save again to replace those picks with the ones here"},
+                               {"conflicts", saved.conflicts}});
+        }
+        return Reply(200, {{"picksFile", session.picksPath()},
+                           {"rows", saved.rows},
+                           {"adopted", saved.adopted},
+                           {"unsaved", session.UnsavedCount()}});
     } catch (const PicksFileError& error) {
-        return ErrorReply(500, error.what());
+        return ErrorReply(500, std::string("nothing saved: ") + error.what());
     }
 }
 

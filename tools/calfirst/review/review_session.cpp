@@ -1,7 +1,7 @@
 #include "review/review_session.h"
 
 #include <cmath>
-#include <map>
+#include <filesystem>
 #include <utility>
 
 #include "picking/number_text.h"
@@ -18,6 +18,14 @@ PickRow RowOf(const ReviewTrace& trace, const AnalystPick& analyst) {
     row.status = analyst.status;
     if (analyst.source == PickSource::kManual) row.onsetIndex = analyst.manualOnset;
     return row;
+}
+
+AnalystPick AnalystOf(const PickRow& row) {
+    AnalystPick analyst;
+    analyst.source = row.source;
+    analyst.status = row.status;
+    if (row.source == PickSource::kManual) analyst.manualOnset = row.onsetIndex.value_or(0);
+    return analyst;
 }
 
 std::string TrendText(const TrendDeparture& trend) {
@@ -44,18 +52,12 @@ ReviewSession::ReviewSession(std::vector<ReviewFile> files, std::vector<ReviewTr
         }
     }
     survey_ = SurveyCheck(traces_);
-    std::map<std::pair<std::string, std::size_t>, std::size_t> ids;
-    for (std::size_t id = 0; id < traces_.size(); ++id) ids[{ComparablePath(traces_[id].file), traces_[id].trace}] = id;
+    for (std::size_t id = 0; id < traces_.size(); ++id) ids_[{ComparablePath(traces_[id].file), traces_[id].trace}] = id;
     for (const PickRow& row : existing) {
-        const auto found = ids.find({ComparablePath(row.file), row.trace});
-        if (found == ids.end()) {
-            otherRows_.push_back(row);
-            continue;
-        }
+        const auto found = ids_.find({ComparablePath(row.file), row.trace});
+        if (found == ids_.end()) continue;
         ReviewTrace& trace = traces_[found->second];
-        trace.analyst.source = row.source;
-        trace.analyst.status = row.status;
-        if (row.source == PickSource::kManual) trace.analyst.manualOnset = row.onsetIndex.value_or(0);
+        trace.analyst = AnalystOf(row);
         trace.saved = trace.analyst;
     }
     Recheck(std::nullopt);
@@ -159,23 +161,66 @@ ChangeOutcome ReviewSession::Change(std::size_t id, std::uint64_t revision, cons
     return ChangeOutcome::kDone;
 }
 
-std::size_t ReviewSession::Save() {
+SaveOutcome ReviewSession::Save() {
     // Held throughout, so that no change slips between the rows written and
     // the state marked saved.
     const std::lock_guard<std::mutex> lock(mutex_);
+    const PicksFileLock fileLock(picksPath_);
+    std::vector<PickRow> current;
+    std::error_code missing;
+    if (std::filesystem::exists(picksPath_, missing)) current = ReadPicksFile(picksPath_);
+    // Each trace's pick as the file holds it now (none: the automatic one),
+    // and the rows of other inputs.
+    std::vector<AnalystPick> there(traces_.size());
+    std::vector<PickRow> others;
+    for (const PickRow& row : current) {
+        const auto found = ids_.find({ComparablePath(row.file), row.trace});
+        if (found == ids_.end()) {
+            others.push_back(row);
+        } else {
+            there[found->second] = AnalystOf(row);
+        }
+    }
+    SaveOutcome outcome;
+    std::vector<AnalystPick> next(traces_.size());
+    for (std::size_t id = 0; id < traces_.size(); ++id) {
+        const ReviewTrace& trace = traces_[id];
+        if (there[id] == trace.saved || there[id] == trace.analyst) {
+            next[id] = trace.analyst;
+        } else if (trace.analyst == trace.saved) {
+            next[id] = there[id];
+        } else {
+            outcome.conflicts.push_back(id);
+        }
+    }
+    if (!outcome.conflicts.empty()) {
+        for (const std::size_t id : outcome.conflicts) traces_[id].saved = there[id];
+        return outcome;
+    }
     std::vector<PickRow> rows;
-    rows.reserve(traces_.size() + otherRows_.size());
-    for (const ReviewTrace& trace : traces_) {
-        PickRow row = RowOf(trace, trace.analyst);
-        const ReviewedPick reviewed = Reviewed(trace, trace.analyst);
+    rows.reserve(traces_.size() + others.size());
+    for (std::size_t id = 0; id < traces_.size(); ++id) {
+        PickRow row = RowOf(traces_[id], next[id]);
+        const ReviewedPick reviewed = Reviewed(traces_[id], next[id]);
         row.onsetIndex = reviewed.onsetIndex;
         row.onsetTime = reviewed.onsetTime;
         rows.push_back(row);
     }
-    rows.insert(rows.end(), otherRows_.begin(), otherRows_.end());
+    rows.insert(rows.end(), others.begin(), others.end());
     WritePicksFile(picksPath_, rows);
-    for (ReviewTrace& trace : traces_) trace.saved = trace.analyst;
-    return rows.size();
+    for (std::size_t id = 0; id < traces_.size(); ++id) {
+        ReviewTrace& trace = traces_[id];
+        if (!(next[id] == trace.analyst)) {
+            trace.analyst = next[id];
+            ++trace.revision;  // a tab that still shows the old pick is told
+            ++outcome.adopted;
+        }
+        trace.saved = next[id];
+    }
+    // Picks taken from another run move the trends and the survey checks.
+    if (outcome.adopted > 0) Recheck(std::nullopt);
+    outcome.rows = rows.size();
+    return outcome;
 }
 
 ReviewedPick ReviewSession::Reviewed(const ReviewTrace& trace, const AnalystPick& analyst) const {

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "picking/int16_fit.h"
@@ -57,6 +59,14 @@ struct PickChange {
 
 enum class ChangeOutcome { kDone, kStale, kUnknownTrace, kOutOfRange, kNoSamples };
 
+struct SaveOutcome {
+    std::size_t rows = 0;     // written
+    std::size_t adopted = 0;  // picks another run saved meanwhile, taken here
+    // Traces changed both here and, since this run last read or wrote the
+    // file, there: nothing is written, and the next save replaces theirs.
+    std::vector<std::size_t> conflicts;
+};
+
 // How much a trace's pick needs the analyst's eye, where nobody has set it
 // by hand or marked it bad: first those rejected, graded poor, warned of,
 // off their gather's trend or warned of by the survey checks; then the
@@ -71,9 +81,8 @@ struct DoubtCounts {
 // Safe to use from several threads at once.
 class ReviewSession {
 public:
-    // `existing`: the picks file's rows when it is there already; rows for
-    // traces outside this run are written back unchanged on every save.
-    // The traces are numbered anew in the order of the section: gather by
+    // `existing`: the picks file's rows when it is there already. The
+    // traces are numbered anew in the order of the section: gather by
     // gather, each along `axis`, so that a gather's are one stretch of ids.
     ReviewSession(std::vector<ReviewFile> files, std::vector<ReviewTrace> traces, std::string picksPath,
                   const std::vector<PickRow>& existing, ProfileAxis axis = ProfileAxis::kOrder);
@@ -105,9 +114,12 @@ public:
     // Applies the change only when `revision` is the trace's current one.
     ChangeOutcome Change(std::size_t id, std::uint64_t revision, const PickChange& change);
 
-    // Writes every trace's pick; the changes count as saved only once the
-    // file is whole on disk. Throws PicksFileError.
-    std::size_t Save();
+    // Writes every trace's pick, under the file's lock and merged with what
+    // the file holds now: rows of traces outside this run are kept as they
+    // are there, and a trace that another run saved meanwhile and this one
+    // left alone takes that run's pick. The changes count as saved only once
+    // the file is whole on disk. Throws PicksFileError.
+    SaveOutcome Save();
 
     // The reviewed pick of a trace, as `--picks` would report it.
     ReviewedPick Reviewed(const ReviewTrace& trace, const AnalystPick& analyst) const;
@@ -122,7 +134,7 @@ private:
     std::vector<ReviewFile> files_;
     std::vector<ReviewTrace> traces_;
     std::string picksPath_;
-    std::vector<PickRow> otherRows_;
+    std::map<std::pair<std::string, std::size_t>, std::size_t> ids_;  // by comparable path and trace
     ProfileAxis axis_;
     std::vector<ReviewGather> gathers_;
     std::vector<std::size_t> gatherOf_;  // by id

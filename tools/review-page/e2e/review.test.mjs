@@ -5,7 +5,7 @@
 // reached by the jump keys; --window auto shown as the analysed window.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { launch } from './browser.mjs';
@@ -73,6 +73,10 @@ test('pick, mark bad, save, and use the picks', { timeout: 60_000 }, async () =>
     const { page, api, problems } = await open(review, { width: 1280, height: 800 });
     assert.match(await text(page, 'where'), /^Trace 1 of \d+ · /);
     assert.ok(!page.url().includes('token='), 'the token stays out of the address bar');
+    const token = new URL(review.url).searchParams.get('token');
+    assert.deepEqual(await page.context().cookies(), [], 'no cookie holds the token');
+    const apiCalls = [];
+    page.on('request', (r) => r.url().includes('/api/') && apiCalls.push(r.headers()));
 
     // A on an untouched trace changes nothing, and the page says so.
     await page.keyboard.press('a');
@@ -115,9 +119,21 @@ test('pick, mark bad, save, and use the picks', { timeout: 60_000 }, async () =>
     assert.equal(rows[3].status, 'bad');
     assert.ok(rows.filter((r) => r.source === 'manual').length === 1 && rows.filter((r) => r.status === 'bad').length === 1);
 
+    assert.ok(apiCalls.length > 0);
+    assert.ok(
+      apiCalls.every((h) => h.authorization === `Bearer ${token}` && !('cookie' in h)),
+      'every API call carries the token in its header and sends no cookie',
+    );
+
     // Back on the picked trace, the saved manual pick is shown.
     await press(page, 'ArrowLeft');
     await page.waitForFunction(() => document.getElementById('trace-title').textContent.includes('manual pick'));
+    // A reload has lost the token, and says where to find it.
+    const reloaded = await browser.newPage();
+    reloaded.on('pageerror', (e) => problems.push(e.message));
+    await reloaded.goto(new URL(review.url).origin + '/');
+    await reloaded.waitForFunction(() => document.getElementById('message').textContent.includes('open the address'));
+    await reloaded.close();
     await page.click('#quit');
     assert.equal(await review.exited, 0);
     assert.deepEqual(problems, []);
@@ -257,5 +273,59 @@ test('--window auto on the command line is the analysed window on the page', { t
     assert.deepEqual(problems, []);
   } finally {
     review.child.kill('SIGTERM');
+  }
+});
+
+test('a long trace is drawn from its overview, and its samples come as it is zoomed', { timeout: 90_000 }, async () => {
+  const dir = `${work}_long`;
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  // A million samples: noise, then a wave train from sample 600000.
+  const samples = new Int16Array(1_000_000);
+  for (let i = 0; i < samples.length; ++i) {
+    const wave = i >= 600_000 ? 9000 * Math.exp(-(i - 600_000) / 400) * Math.sin(((i - 600_000) * 2 * Math.PI) / 96) : 0;
+    samples[i] = Math.round(wave + 200 * Math.sin(i * 0.37));
+  }
+  const input = join(dir, 'long.raw');
+  writeFileSync(input, Buffer.from(samples.buffer));
+  const review = await startReview(exe, ['--raw', '--picks', join(dir, 'picks.csv'), input]);
+  const browser = await launch();
+  try {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 1000 } });
+    const failures = [];
+    page.on('pageerror', (e) => failures.push(e.message));
+    const detail = page.waitForResponse((r) => /\/api\/traces\/0$/.test(r.url()));
+    await page.goto(review.url);
+    const first = await (await detail).json();
+    assert.equal(first.data, null);
+    assert.equal(first.envelope.min.length, 2048);
+    await page.waitForSelector('#trace-plot canvas');
+
+    // Zoomed in, the page asks for the stretch in view at its own width,
+    // binned, then as the samples themselves.
+    const stretch = () =>
+      page.waitForResponse((r) => r.url().includes('/api/traces/0/samples?') && r.status() === 200, { timeout: 10_000 });
+    const over = await page.locator('#trace-plot .u-over').boundingBox();
+    let next = stretch();
+    await page.mouse.move(over.x + over.width * 0.6, over.y + 40);
+    await page.mouse.down();
+    await page.mouse.move(over.x + over.width * 0.6 + 40, over.y + 40, { steps: 4 });
+    await page.mouse.up();
+    let part = await (await next).json();
+    assert.ok(part.min && part.first > 550_000 && part.first < 650_000, `a binned stretch from ${part.first}`);
+    for (let zoom = 0; zoom < 12 && !part.data; ++zoom) {
+      next = stretch();
+      await page.keyboard.press('+');
+      part = await (await next).json();
+    }
+    assert.ok(Array.isArray(part.data), 'a narrow stretch comes as its samples');
+    assert.deepEqual(part.data.slice(0, 3), Array.from(samples.slice(part.first, part.first + 3)));
+    await page.click('#quit');
+    assert.equal(await review.exited, 0);
+    assert.deepEqual(failures, []);
+  } finally {
+    await browser.close();
+    review.child.kill('SIGTERM');
+    rmSync(dir, { recursive: true, force: true });
   }
 });

@@ -1,6 +1,6 @@
 import 'uplot/dist/uPlot.min.css';
 import './style.css';
-import { api } from './api.js';
+import { api, takeToken } from './api.js';
 import { alignAccount, showAccount } from './account_view.js';
 import { SectionView } from './section.js';
 import { TraceView } from './trace_view.js';
@@ -98,7 +98,7 @@ async function detail(id) {
 }
 
 const section = new SectionView($('section'), (id) => go(id));
-const view = new TraceView($('trace-plot'), (index) => change({ onsetIndex: index }), alignAccount);
+const view = new TraceView($('trace-plot'), (index) => change({ onsetIndex: index }), alignAccount, api.samples);
 
 function currentSummary() {
   const p = state.page;
@@ -327,7 +327,8 @@ async function save() {
   try {
     const result = await api.save();
     await refresh();
-    say(`Saved ${result.rows} rows to ${result.picksFile}`);
+    const taken = result.adopted ? `; ${result.adopted} pick${result.adopted === 1 ? '' : 's'} that another review saved meanwhile taken in` : '';
+    say(`Saved ${result.rows} rows to ${result.picksFile}${taken}`);
   } catch (error) {
     say(`Not saved: ${error.message}`, true);
   }
@@ -486,9 +487,11 @@ new ResizeObserver(() => {
 }).observe($('section'));
 
 async function start() {
-  // The token came in the address; the cookie carries it from now on.
-  if (location.search.includes('token=')) history.replaceState(null, '', location.pathname);
   fillHelp();
+  if (!takeToken()) {
+    say('This tab no longer holds the run\'s token (it is kept only while the tab is open): open the address that calfirst review printed.', true);
+    return;
+  }
   try {
     state.session = await api.session();
     const failed = state.session.files.filter((f) => f.error);

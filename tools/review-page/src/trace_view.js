@@ -52,12 +52,29 @@ function markerPlugin(getMarkers, getBands) {
   };
 }
 
+// The plot's points: the samples as they are, or each bin's minimum and
+// maximum as a vertical stroke at the bin's start.
+function seriesOf(trace, part) {
+  if (part.data) return [part.data.map((_, i) => indexToAxis(trace, part.first + i)), part.data];
+  const xs = [];
+  const ys = [];
+  const bins = part.min.length;
+  for (let b = 0; b < bins; ++b) {
+    const x = indexToAxis(trace, part.first + Math.floor((b * part.count) / bins));
+    xs.push(x, x);
+    ys.push(part.min[b], part.max[b]);
+  }
+  return [xs, ys];
+}
+
 export class TraceView {
-  // onZoom(range) hears every change of the time axis.
-  constructor(element, onPick, onZoom) {
+  // onZoom(range) hears every change of the time axis; fetchSamples(id,
+  // first, count, points) brings a stretch of a long trace.
+  constructor(element, onPick, onZoom, fetchSamples) {
     this.element = element;
     this.onPick = onPick;
     this.onZoom = onZoom;
+    this.fetchSamples = fetchSamples;
     this.plot = null;
     this.trace = null;
     this.markers = [];
@@ -81,7 +98,7 @@ export class TraceView {
     this.markers = this.markersFor(trace, summary);
     this.bands = this.bandsFor(trace, summary);
     if (this.plot) this.plot.destroy();
-    const xs = trace.data.map((_, i) => indexToAxis(trace, i));
+    const whole = trace.data ? { first: 0, data: trace.data } : trace.envelope;
     const bad = summary.pick.status === 'bad';
     const options = {
       ...this.size(),
@@ -91,9 +108,17 @@ export class TraceView {
       axes: [{ label: axisLabel(trace) }, { label: 'int16 units', size: 60 }],
       series: [{}, { stroke: bad ? '#9a9a9a' : '#222', width: 1 }],
       plugins: [markerPlugin(() => this.markers, () => this.bands)],
-      hooks: { setScale: [(u, key) => key === 'x' && this.onZoom && this.onZoom(this.visibleRange())] },
+      hooks: {
+        setScale: [
+          (u, key) => {
+            if (key !== 'x') return;
+            if (this.onZoom) this.onZoom(this.visibleRange());
+            if (!trace.data) this.refine(u);
+          },
+        ],
+      },
     };
-    this.plot = new uPlot(options, [xs, trace.data], this.element);
+    this.plot = new uPlot(options, seriesOf(trace, whole), this.element);
     if (keep) this.plot.setScale('x', keep);
     this.listen();
   }
@@ -115,6 +140,25 @@ export class TraceView {
       });
     }
     return bands;
+  }
+
+  // A long trace's visible stretch, at the plot's resolution: its samples
+  // once few enough are in view.
+  async refine(u) {
+    const trace = this.trace;
+    const { min, max } = u.scales.x;
+    const first = axisToIndex(trace, min);
+    const count = axisToIndex(trace, max) - first + 1;
+    const points = Math.max(64, Math.round(u.bbox.width));
+    const asked = (this.asked = `${trace.id}:${first}:${count}:${points}`);
+    let part;
+    try {
+      part = await this.fetchSamples(trace.id, first, count, points);
+    } catch {
+      return; // the overview stays
+    }
+    if (this.asked !== asked || this.plot !== u) return; // zoomed again, or another trace, meanwhile
+    u.setData(seriesOf(trace, part), false);
   }
 
   markersFor(trace, summary) {
