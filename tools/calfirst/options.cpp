@@ -28,7 +28,8 @@ units (for SEG-2: stored value x DESCALING_FACTOR).
 
 Exit status: 0 when every file was read, 1 when a file or a trace failed, a
 file held fewer samples than its header says, or an output could not be
-written, 2 for a usage error.
+written, 2 for a usage error, 128 + the signal when stopped by one (130 for
+Ctrl-C), the output files then left as they were.
 
 calfirst review FILE... picks the files, then serves a page on 127.0.0.1 on
 which to check and correct the picks (calfirst review --help).)";
