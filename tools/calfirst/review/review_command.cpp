@@ -97,6 +97,7 @@ int ReviewCommandLine::Run(int argc, char** argv) {
     if (!geometryPath.empty()) {
         try {
             input.batch.geometry = std::make_shared<GeometryTable>(GeometryTable::Load(geometryPath));
+            for (const std::string& warning : input.batch.geometry->warnings()) Complain(warning);
         } catch (const GeometryFileError& error) {
             Complain(error.what());
             return 1;
@@ -140,6 +141,7 @@ int ReviewCommandLine::Run(int argc, char** argv) {
     }
     ReviewSession session(std::move(loaded.files), std::move(loaded.traces), picksPath, existing,
                           ProfileAxisNamed(profileAxis_));
+    for (const std::string& note : session.notes()) Complain(note);
     return Serve(session, port_);
 }
 

@@ -20,8 +20,11 @@ PickRow RowOf(const ReviewTrace& trace, const AnalystPick& analyst) {
     return row;
 }
 
-AnalystPick AnalystOf(const PickRow& row) {
+// A manual onset past the trace's end, which no run could have set here,
+// counts as no row: the automatic pick, which the next save writes.
+AnalystPick AnalystOf(const PickRow& row, const ReviewTrace& trace) {
     AnalystPick analyst;
+    if (OnsetOutsideTrace(row, trace.input.samples.size())) return analyst;
     analyst.source = row.source;
     analyst.status = row.status;
     if (row.source == PickSource::kManual) analyst.manualOnset = row.onsetIndex.value_or(0);
@@ -57,7 +60,11 @@ ReviewSession::ReviewSession(std::vector<ReviewFile> files, std::vector<ReviewTr
         const auto found = ids_.find({ComparablePath(row.file), row.trace});
         if (found == ids_.end()) continue;
         ReviewTrace& trace = traces_[found->second];
-        trace.analyst = AnalystOf(row);
+        if (const std::optional<std::string> outside = OnsetOutsideTrace(row, trace.input.samples.size())) {
+            notes_.push_back(row.file + " trace " + std::to_string(row.trace) + ": " + *outside +
+                             "; its automatic pick is shown, and a save replaces the row");
+        }
+        trace.analyst = AnalystOf(row, trace);
         trace.saved = trace.analyst;
     }
     Recheck(std::nullopt);
@@ -178,7 +185,7 @@ SaveOutcome ReviewSession::Save() {
         if (found == ids_.end()) {
             others.push_back(row);
         } else {
-            there[found->second] = AnalystOf(row);
+            there[found->second] = AnalystOf(row, traces_[found->second]);
         }
     }
     SaveOutcome outcome;

@@ -88,6 +88,9 @@ public:
                   const std::vector<PickRow>& existing, ProfileAxis axis = ProfileAxis::kOrder);
 
     const std::vector<ReviewFile>& files() const { return files_; }
+    // What the picks file held that the session could not take, for
+    // standard error.
+    const std::vector<std::string>& notes() const { return notes_; }
     const std::string& picksPath() const { return picksPath_; }
     std::size_t size() const { return traces_.size(); }
     ProfileAxis axis() const { return axis_; }
@@ -131,6 +134,7 @@ private:
     std::vector<ReviewedPick> ReviewedPicks() const;
     Doubt DoubtOf(std::size_t id, std::vector<std::string>* why) const;
 
+    std::vector<std::string> notes_;
     std::vector<ReviewFile> files_;
     std::vector<ReviewTrace> traces_;
     std::string picksPath_;

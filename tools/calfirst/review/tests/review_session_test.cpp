@@ -11,6 +11,7 @@
 #include "picking/sample_window.h"
 #include "review/review_api.h"
 #include "review/review_loader.h"
+#include "support/scratch_folder.h"
 #include "support/synthetic_waveform.h"
 
 namespace calfirst_tool {
@@ -207,6 +208,37 @@ TEST(ReviewSession, AChangedPickMovesTheMarksAndTheCounts) {
     EXPECT_TRUE(t["trend"].is_null());
     EXPECT_EQ(Session(session)["counts"]["offTrend"], 0);
     EXPECT_EQ(Session(session)["doubts"].get<std::string>()[6], '-');
+}
+
+// A manual onset past the trace's end, as no page could set it, is not
+// taken: the automatic pick is shown, the run says so, and a save writes
+// the automatic row in its place.
+TEST(ReviewSession, AManualOnsetPastTheTracesEndInThePicksFileIsToldAndReplaced) {
+    const calfirst_testing::ScratchFolder dir("onset_outside");
+    std::vector<ReviewTrace> traces(2);
+    for (std::size_t t = 0; t < traces.size(); ++t) {
+        traces[t].file = "/data/a.raw";
+        traces[t].trace = t;
+        traces[t].input.samples.assign(100, 0);
+    }
+    const std::vector<PickRow> existing = {{"/data/a.raw", 0, 2147483647, std::nullopt, PickSource::kManual, PickStatus::kOk},
+                                           {"/data/a.raw", 1, 99, std::nullopt, PickSource::kManual, PickStatus::kOk}};
+    WritePicksFile(dir / "picks.csv", existing);
+    ReviewSession session({}, std::move(traces), dir / "picks.csv", existing);
+    ASSERT_EQ(session.notes().size(), 1u);
+    EXPECT_NE(session.notes()[0].find("/data/a.raw trace 0: --picks: the manual onset 2147483647 lies outside the "
+                                      "trace's 100 samples"),
+              std::string::npos)
+        << session.notes()[0];
+    EXPECT_EQ(session.State(0).analyst.source, PickSource::kAutomatic);
+    EXPECT_EQ(session.State(1).analyst.manualOnset, 99);
+    const SaveOutcome saved = session.Save();
+    EXPECT_TRUE(saved.conflicts.empty());
+    EXPECT_EQ(saved.adopted, 0u);
+    const std::vector<PickRow> rows = ReadPicksFile(dir / "picks.csv");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].source, PickSource::kAutomatic);
+    EXPECT_EQ(rows[1].onsetIndex, 99);
 }
 
 TEST(ReviewSession, ReciprocalPicksThatDisagreeCarryTheSurveyChecksWarning) {
