@@ -219,8 +219,11 @@ RequestReader::State RequestReader::ReadChunks() {
 std::string RequestReader::Plain() const {
     std::string out = method_ + " " + target_ + " " + version_ + "\r\n";
     for (const auto& [name, value] : headers_) {
+        // No accept-encoding: the page is on this machine, where compressing
+        // a reply (httplib's brotli at its best) costs far more than sending it.
         if (name == "content-length" || name == "transfer-encoding" || name == "expect" || name == "connection" ||
-            name == "keep-alive" || name == "te" || name == "trailer" || name == "upgrade") {
+            name == "keep-alive" || name == "te" || name == "trailer" || name == "upgrade" ||
+            name == "accept-encoding") {
             continue;
         }
         out += name + ": " + value + "\r\n";

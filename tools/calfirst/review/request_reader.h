@@ -39,7 +39,8 @@ public:
     const std::string& target() const { return target_; }
 
     // Once complete: the request with its framing headers replaced by its
-    // body's length and "Connection: close", and the body.
+    // body's length and "Connection: close", without Accept-Encoding (the
+    // replies go uncompressed), and the body.
     std::string Plain() const;
 
 private:

@@ -161,6 +161,18 @@ TEST_F(ReviewApi, TheApiWantsTheTokenInAHeaderOnEveryRequest) {
     EXPECT_EQ(client_->Get("/nothing")->status, 404);
 }
 
+// The page is on this machine: compressing a reply costs more than sending
+// it (a section page took 160 ms to compress, 20 ms in all without).
+TEST_F(ReviewApi, RepliesGoUncompressedWhateverTheBrowserAccepts) {
+    httplib::Headers headers = Authorised();
+    headers.emplace("Accept-Encoding", "gzip, deflate, br");
+    for (const char* path : {"/api/session", "/api/traces", "/api/traces/0", "/api/section", "/assets/app.js"}) {
+        const auto reply = client_->Get(path, headers);
+        ASSERT_TRUE(reply && reply->status == 200) << path;
+        EXPECT_FALSE(reply->has_header("Content-Encoding")) << path;
+    }
+}
+
 TEST_F(ReviewApi, OnlyLoopbackHostNamesWithThePortAreAnswered) {
     const std::string port = std::to_string(port_);
     for (const std::string& host : std::vector<std::string>{"attacker.example:" + port, "attacker.example", "127.0.0.1", "localhost:1",
