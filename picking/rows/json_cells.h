@@ -12,6 +12,7 @@
 #include "calfirst_readers.h"
 #include "picking/int16_fit.h"
 #include "picking/pick.h"
+#include "picking/number_text.h"
 #include "picking/sample_time.h"
 
 namespace calfirst_picking {
@@ -28,6 +29,16 @@ inline Json WarningsJson(const std::vector<calfirst_readers::Warning>& warnings)
     Json list = Json::array();
     for (const calfirst_readers::Warning& w : warnings) list.push_back({{"code", w.code}, {"message", w.message}});
     return list;
+}
+
+// What the library's record says of a slot, peak level and width as the
+// float they are.
+inline Json SlotRecordJson(const SlotPick& slot) {
+    return {{"slot", slot.slot},
+            {"onsetIndex", slot.onsetIndex},
+            {"peakIndex", slot.peakIndex},
+            {"peakLevel", FloatAsShortDouble(slot.peakLevel)},
+            {"featureWidth", FloatAsShortDouble(slot.featureWidth)}};
 }
 
 // The stretch analysed, first to last sample, and why that one.

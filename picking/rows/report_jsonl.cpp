@@ -27,18 +27,15 @@ Json TraceRow(const FileOutcome& file, std::size_t t) {
     }
     Json slots = Json::array();
     for (const SlotPick& slot : trace.pick.slots) {
-        slots.push_back({{"slot", slot.slot},
-                         {"onsetIndex", slot.onsetIndex},
-                         {"peakIndex", slot.peakIndex},
-                         {"peakLevel", FloatAsShortDouble(slot.peakLevel)},
-                         {"featureWidth", FloatAsShortDouble(slot.featureWidth)},
-                         {"onsetTime", OrNull(slot.onsetTime)},
-                         {"frequency", OrNull(slot.frequency)},
-                         {"snrDb", OrNull(slot.snrDb)},
-                         {"grade", GradeName(slot.grade)},
-                         {"uncertainty", slot.uncertainty},
-                         {"uncertaintyTime", OrNull(slot.uncertaintyTime)},
-                         {"verdict", slot.verdict}});
+        Json entry = SlotRecordJson(slot);
+        entry["onsetTime"] = OrNull(slot.onsetTime);
+        entry["frequency"] = OrNull(slot.frequency);
+        entry["snrDb"] = OrNull(slot.snrDb);
+        entry["grade"] = GradeName(slot.grade);
+        entry["uncertainty"] = slot.uncertainty;
+        entry["uncertaintyTime"] = OrNull(slot.uncertaintyTime);
+        entry["verdict"] = slot.verdict;
+        slots.push_back(std::move(entry));
     }
     Json candidates = Json::array();
     for (const CandidatePick& c : trace.pick.candidates) {

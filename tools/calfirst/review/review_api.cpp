@@ -256,13 +256,7 @@ ApiReply DescribeTrace(const ReviewSession& session, const std::string& idText) 
     const ReviewTrace& trace = *session.Find(*id);
     Json entry = TraceSummary(session, *id);
     Json slots = Json::array();
-    for (const SlotPick& slot : trace.pick.slots) {
-        slots.push_back({{"slot", slot.slot},
-                         {"onsetIndex", slot.onsetIndex},
-                         {"peakIndex", slot.peakIndex},
-                         {"peakLevel", FloatAsShortDouble(slot.peakLevel)},
-                         {"featureWidth", FloatAsShortDouble(slot.featureWidth)}});
-    }
+    for (const SlotPick& slot : trace.pick.slots) slots.push_back(SlotRecordJson(slot));
     const std::vector<std::int16_t>& samples = trace.input.samples;
     entry["period"] = OrNull(trace.pick.period);
     entry["stride"] = trace.pick.stride;
