@@ -31,8 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string plain = reader.Plain();
         const std::size_t end = plain.find("\r\n\r\n");
         // The head given on is the one read less its framing, plus a length
-        // and "connection: close".
-        if (end == std::string::npos || end > calfirst_tool::kMaxRequestHead + 64) std::abort();
+        // and "connection: close"; each header line may gain the space after
+        // its colon.
+        if (end == std::string::npos) std::abort();
+        const std::size_t lines = static_cast<std::size_t>(std::count(plain.begin(), plain.begin() + end, '\n'));
+        if (end > calfirst_tool::kMaxRequestHead + lines + 64) std::abort();
         if (plain.size() - end - 4 > calfirst_tool::kMaxRequestBody) std::abort();
         if (plain.find("\r\nconnection: close\r\n") == std::string::npos) std::abort();
     }
