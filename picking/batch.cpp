@@ -10,18 +10,27 @@
 #include <thread>
 #include <utility>
 
+#include "picking/trace_picker.h"
 
 namespace calfirst_picking {
 namespace {
 
 using calfirst_readers::ReadError;
 
-// Traces a task picks; a costly trace hook (a plot) costs as much as many picks.
-constexpr std::size_t kPickChunk = 16;
+// Traces a task picks, at once where no hook needs each trace's whole
+// account; a costly trace hook (a plot) costs as much as many picks.
+constexpr std::size_t kPickChunk = 64;
 constexpr std::size_t kCostlyChunk = 2;
 constexpr auto kTick = std::chrono::milliseconds(100);
 
 constexpr std::size_t kNoFile = static_cast<std::size_t>(-1);
+
+// With --picks: the pick of trace t checked against the picks file.
+void Review(FileOutcome& file, std::size_t t, const PickCorrections* picks) {
+    if (!picks) return;
+    TraceOutcome& trace = file.traces[t];
+    trace.reviewed = ReviewPick(picks->Find(file.path, t), trace.pick, trace.input.sampleInterval, trace.input.delay);
+}
 
 struct FileInFlight {
     FileOutcome outcome;
@@ -54,6 +63,7 @@ public:
         if (hooks_.started) hooks_.started(threads);
         auto lastTick = std::chrono::steady_clock::now();
         std::size_t own = kNoFile;
+        std::unique_ptr<TracePicker> picker;
         std::unique_lock<std::mutex> hold(lock_);
         while (nextWrite_ < inputs_.size()) {
             if (files_[nextWrite_] && files_[nextWrite_]->finished) {
@@ -67,7 +77,7 @@ public:
                 retired_.push_back(std::move(file));
                 ++nextWrite_;
                 work_.notify_one();  // the window has room for one more file
-            } else if (!workers.empty() || !RunOneTask(hold, own)) {
+            } else if (!workers.empty() || !RunOneTask(hold, own, picker)) {
                 finished_.wait_for(hold, kTick);
             }
             if (hooks_.tick && std::chrono::steady_clock::now() - lastTick >= kTick) {
@@ -89,9 +99,10 @@ private:
 
     void Work() {
         std::size_t own = kNoFile;
+        std::unique_ptr<TracePicker> picker;
         std::unique_lock<std::mutex> hold(lock_);
         while (!stop_) {
-            if (!RunOneTask(hold, own)) work_.wait(hold);
+            if (!RunOneTask(hold, own, picker)) work_.wait(hold);
         }
     }
 
@@ -99,8 +110,8 @@ private:
     // it works; false when there is none. A thread goes on with the file it
     // read, whose samples are still in its cache, then reads the next; it
     // helps with the earliest file of another only when there is none to
-    // read.
-    bool RunOneTask(std::unique_lock<std::mutex>& hold, std::size_t& own) {
+    // read. Each thread has its picker, made when it first picks.
+    bool RunOneTask(std::unique_lock<std::mutex>& hold, std::size_t& own, std::unique_ptr<TracePicker>& picker) {
         if (!retired_.empty()) {
             std::unique_ptr<FileInFlight> file = std::move(retired_.back());
             retired_.pop_back();
@@ -118,7 +129,11 @@ private:
             file.nextTrace = last;
             if (last == file.outcome.traces.size()) untaken_.erase(f);
             hold.unlock();
-            for (std::size_t t = first; t < last; ++t) PickAndHook(file.outcome, t);
+            if (hooks_.accountForTrace) {
+                for (std::size_t t = first; t < last; ++t) PickWithAccount(file.outcome, t);
+            } else {
+                PickTogether(file.outcome, first, last, picker);
+            }
             hold.lock();
             if (--file.pendingChunks == 0) Finish(hold, file);
             return true;
@@ -147,13 +162,37 @@ private:
         return false;
     }
 
-    void PickAndHook(FileOutcome& file, std::size_t t) {
+    // One trace at a time, for a trace hook that takes the whole account.
+    void PickWithAccount(FileOutcome& file, std::size_t t) {
         if (!file.traces[t].error.empty()) return;
         // The account of the analysis lives only as long as the hook.
         calfirst::AnalysisAccount account;
-        PickOneTrace(file, t, options_.pick, options_.picks.get(), hooks_.accountForTrace ? &account : nullptr);
-        if (hooks_.trace && file.traces[t].error.empty()) {
-            hooks_.trace(file, t, hooks_.accountForTrace ? &account : nullptr);
+        PickOneTrace(file, t, options_.pick, options_.picks.get(), &account);
+        if (hooks_.trace && file.traces[t].error.empty()) hooks_.trace(file, t, &account);
+    }
+
+    // The traces [first, last) of a file at once.
+    void PickTogether(FileOutcome& file, std::size_t first, std::size_t last, std::unique_ptr<TracePicker>& picker) {
+        std::vector<TraceToPick> traces;
+        std::vector<std::size_t> which;
+        try {
+            if (!picker) picker = std::make_unique<TracePicker>(options_.kernels ? *options_.kernels : calfirst::DefaultKernelSet());
+            for (std::size_t t = first; t < last; ++t) {
+                TraceOutcome& trace = file.traces[t];
+                if (!trace.error.empty()) continue;
+                traces.push_back({SamplesOf(trace.input), &trace.pick, &trace.warnings, &trace.error});
+                which.push_back(t);
+            }
+            picker->Pick(traces.data(), traces.size(), options_.pick);
+        } catch (const std::exception& error) {
+            for (std::size_t t : which) file.traces[t].error = error.what();
+            return;
+        }
+        for (std::size_t t : which) {
+            TraceOutcome& trace = file.traces[t];
+            if (!trace.error.empty()) continue;
+            Review(file, t, options_.picks.get());
+            if (hooks_.trace) hooks_.trace(file, t, nullptr);
         }
     }
 
@@ -241,9 +280,7 @@ void PickOneTrace(FileOutcome& file, std::size_t t, const PickOptions& options, 
         trace.error = error.what();
         return;
     }
-    if (picks) {
-        trace.reviewed = ReviewPick(picks->Find(file.path, t), trace.pick, trace.input.sampleInterval, trace.input.delay);
-    }
+    Review(file, t, picks);
 }
 
 unsigned RunBatch(const std::vector<InputFile>& inputs, const BatchOptions& options, const BatchHooks& hooks) {

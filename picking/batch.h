@@ -15,6 +15,7 @@
 
 #include "calfirst_account.hpp"
 #include "calfirst_readers.h"
+#include "numeric/kernel_set.h"
 #include "picking/geometry_file.h"
 #include "picking/input_files.h"
 #include "picking/outcome.h"
@@ -31,6 +32,9 @@ struct BatchOptions {
     bool keepHeaders = false;              // the readers' headers stay with each trace
     std::shared_ptr<const PickCorrections> picks;  // --picks
     std::shared_ptr<const GeometryTable> geometry;  // --geometry
+    // The library's kernels for the picks; null for the widest this
+    // processor has. Every set gives the same bytes.
+    const calfirst::KernelSet* kernels = nullptr;
 };
 
 // Every hook may be empty. Those on worker threads run for different files
