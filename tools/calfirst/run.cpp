@@ -231,6 +231,12 @@ int Run(const Options& given) {
     hooks.tick = [&] { progress.Show(); };
     BatchOptions batch = options.batch;
     batch.keepHeaders = options.format == ReportFormat::kJsonLines;  // only JSON Lines rows show them
+    // The account's words only where an output prints them: the candidates'
+    // reasons in CSV and JSON Lines rows and the explaining panel, why a
+    // trace was rejected in the table and on every plot.
+    const bool plotted = !options.plotDirectory.empty();
+    batch.pick.reasons = options.format == ReportFormat::kCsv || options.format == ReportFormat::kJsonLines || explain;
+    batch.pick.why = options.format == ReportFormat::kTable || plotted;
     RunBatch(inputs, batch, hooks);
     progress.Clear();
 
