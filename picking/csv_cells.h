@@ -11,6 +11,8 @@ namespace calfirst_picking {
 
 // Quoted when it holds a separator, a quote or a line break.
 std::string CsvQuoted(std::string_view text);
+// The same appended to out.
+void AppendCsvQuoted(std::string_view text, std::string& out);
 
 // The cells of one line; nothing when a quote is left open.
 std::optional<std::vector<std::string>> SplitCsvLine(const std::string& line);
