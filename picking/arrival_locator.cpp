@@ -1,8 +1,8 @@
 #include "picking/arrival_locator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <vector>
 
 namespace calfirst_picking {
 namespace {
@@ -36,42 +36,63 @@ std::optional<double> PeriodAbout(const std::int16_t* x, std::int64_t n, std::in
     while (before > 0 && sign * (x[before - 1] - mean) > 0) --before;
     while (after + 1 < n && sign * (x[after + 1] - mean) > 0) ++after;
     if (before == 0 || after + 1 == n) return std::nullopt;  // no crossing to measure from
-    std::vector<double> estimates = {2.0 * static_cast<double>(after + 1 - before)};
+    std::array<double, 3> estimates = {2.0 * static_cast<double>(after + 1 - before)};
+    std::size_t count = 1;
     const std::int64_t opposite = NextPeak(x, n, at + 1, mean, h, -sign);
     if (opposite >= 0) {
-        estimates.push_back(2.0 * static_cast<double>(opposite - at));
+        estimates[count++] = 2.0 * static_cast<double>(opposite - at);
         const std::int64_t same = NextPeak(x, n, opposite + 1, mean, h, sign);
-        if (same >= 0) estimates.push_back(static_cast<double>(same - at));
+        if (same >= 0) estimates[count++] = static_cast<double>(same - at);
     }
-    std::sort(estimates.begin(), estimates.end());
+    std::sort(estimates.begin(), estimates.begin() + count);
     // Of two, the shorter: a far half-wave of the other sign may be noise's or a later phase's.
-    return estimates.size() == 3 ? estimates[1] : estimates[0];
+    return count == 3 ? estimates[1] : estimates[0];
+}
+
+// Whole-number sums of samples and of their squares, exact whatever the
+// order, so that the compiler runs the loops on vectors.
+struct Sums {
+    std::int64_t sum = 0;
+    std::int64_t squares = 0;
+};
+
+Sums SumsOf(const std::int16_t* x, std::int64_t first, std::int64_t end) {
+    Sums out;
+    for (std::int64_t i = first; i < end; ++i) {
+        out.sum += x[i];
+        out.squares += static_cast<std::int32_t>(x[i]) * x[i];
+    }
+    return out;
 }
 
 // The change point of [0, end]: where splitting it into two stretches of
 // steady level costs least (Akaike's criterion on the two variances).
 // Tried on a coarse grid first, then about the best of it at a fine step.
 std::int64_t ChangePoint(const std::int16_t* x, std::int64_t end, double period) {
-    // Whole-number running sums, exact whatever the order.
-    std::vector<std::int64_t> sum(static_cast<std::size_t>(end) + 2), squares(sum.size());
-    for (std::int64_t i = 0; i <= end; ++i) {
-        sum[i + 1] = sum[i] + x[i];
-        squares[i + 1] = squares[i] + static_cast<std::int64_t>(x[i]) * x[i];
-    }
-    const auto variance = [&](std::int64_t a, std::int64_t b) {  // of x[a, b)
-        const double k = static_cast<double>(b - a);
-        const double m = static_cast<double>(sum[b] - sum[a]) / k;
-        return std::max(0.0, static_cast<double>(squares[b] - squares[a]) / k - m * m) + 1.0;
+    const std::int64_t n = end + 1;
+    const Sums all = SumsOf(x, 0, n);
+    const auto variance = [](std::int64_t count, std::int64_t sum, std::int64_t squares) {
+        const double k = static_cast<double>(count);
+        const double m = static_cast<double>(sum) / k;
+        return std::max(0.0, static_cast<double>(squares) / k - m * m) + 1.0;
     };
-    const auto cost = [&](std::int64_t k) {
-        return static_cast<double>(k) * std::log(variance(0, k)) +
-               static_cast<double>(end + 1 - k) * std::log(variance(k, end + 1));
+    // Split before sample k, the sums of x[0, k) given.
+    const auto cost = [&](std::int64_t k, const Sums& before) {
+        return static_cast<double>(k) * std::log(variance(k, before.sum, before.squares)) +
+               static_cast<double>(n - k) *
+                   std::log(variance(n - k, all.sum - before.sum, all.squares - before.squares));
     };
     const auto best = [&](std::int64_t first, std::int64_t last, std::int64_t step) {
+        Sums before = SumsOf(x, 0, first);
         std::int64_t at = first;
         double least = INFINITY;
         for (std::int64_t k = first; k <= last; k += step) {
-            const double c = cost(k);
+            if (k > first) {
+                const Sums more = SumsOf(x, k - step, k);
+                before.sum += more.sum;
+                before.squares += more.squares;
+            }
+            const double c = cost(k, before);
             if (c < least) {
                 least = c;
                 at = k;
@@ -87,6 +108,20 @@ std::int64_t ChangePoint(const std::int16_t* x, std::int64_t end, double period)
     const std::int64_t fine = std::max<std::int64_t>(1, std::min(coarse, static_cast<std::int64_t>(period / 32)));
     const std::int64_t guess = best(first, last, coarse);
     return best(std::max(first, guess - coarse), std::min(last, guess + coarse), fine);
+}
+
+// The earliest sample of x[0, n) that equals value, which x holds: blocks
+// are told apart by a whole-number loop the compiler runs on vectors, then
+// the block that holds it is searched.
+std::int64_t FirstOf(const std::int16_t* x, std::int64_t n, std::int16_t value) {
+    constexpr std::int64_t kBlock = 64;
+    std::int64_t block = 0;
+    for (; block + kBlock <= n; block += kBlock) {
+        int found = 0;
+        for (std::int64_t i = block; i < block + kBlock; ++i) found |= x[i] == value;
+        if (found) break;
+    }
+    return static_cast<std::int64_t>(std::find(x + block, x + n, value) - x);
 }
 
 }  // namespace
@@ -111,10 +146,9 @@ std::optional<LocatedArrival> LocateArrival(const std::int16_t* x, std::size_t c
     const double largest = std::max(high - mean, mean - low);
     if (largest == 0.0) return std::nullopt;
     // The earliest sample that deviates most from the mean.
-    const auto firstOf = [&](std::int16_t value) { return static_cast<std::int64_t>(std::find(x, x + n, value) - x); };
     std::int64_t strongest = n;
-    if (high - mean == largest) strongest = firstOf(high);
-    if (mean - low == largest) strongest = std::min(strongest, firstOf(low));
+    if (high - mean == largest) strongest = FirstOf(x, n, high);
+    if (mean - low == largest) strongest = std::min(strongest, FirstOf(x, n, low));
     const std::optional<double> period = PeriodAbout(x, n, strongest, mean, kHysteresis * largest);
     if (!period) return std::nullopt;
     LocatedArrival found;
