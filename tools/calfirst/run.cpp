@@ -164,8 +164,8 @@ int Run(const Options& given) {
     if (!options.plotDirectory.empty()) {
         hooks.accountForTrace = explain;
         hooks.costlyTrace = true;
-        hooks.trace = [&](FileOutcome& file, std::size_t t, const calfirst::AnalysisAccount* account) {
-            TraceOutcome& trace = file.traces[t];
+        hooks.trace = [&](const FileOutcome& file, TraceOutcome& trace, std::size_t t,
+                          const calfirst::AnalysisAccount* account) {
             if (MarkedBad(trace)) return;
             const std::string path = options.plotDirectory + "/" + PlotFileName(stems[file.input], t, options.plotFormat);
             try {
@@ -177,6 +177,7 @@ int Run(const Options& given) {
         };
     }
     const bool profiled = profile.has_value();
+    hooks.samplesForFile = profiled;  // the profile draws them; the rows need none
     hooks.file = [&](FileOutcome& file) {
         FileProducts made;
         if (profiled) {
