@@ -4,7 +4,8 @@
 // accounts the picks need), picked as the tool picks (all of that), and
 // its CSV rows. Each step runs on a file right after the step before, as
 // in the tool, so that it finds the file's samples where the tool would.
-// Prints the median over the runs of each step's time per trace.
+// Prints the median over the runs of each step's time per trace, each with
+// a key for scripts.
 //
 //   calfirst_batch_parts [--runs N] FILE_OR_DIRECTORY...
 #include <algorithm>
@@ -32,6 +33,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 enum Step { kRead, kFit, kLocate, kCall, kBatch, kAccounts, kPicks, kRows, kSteps };
+// A key for scripts, and what it is.
+const char* const kKeys[kSteps] = {"read", "fit", "locate", "call", "batch", "accounts", "picks", "rows"};
 const char* const kNames[kSteps] = {
     "read (the readers, samples as doubles)",
     "int16 fit",
@@ -164,7 +167,7 @@ int main(int argc, char** argv) {
         std::vector<double> values;
         for (const Run& run : all) values.push_back(run.seconds[s] / static_cast<double>(traces) * 1e6);
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-        std::printf("%8.2f  %s\n", values[values.size() / 2], kNames[s]);
+        std::printf("%8.2f  %-8s  %s\n", values[values.size() / 2], kKeys[s], kNames[s]);
     }
     return all.front().checksum == 0 ? 1 : 0;
 }
