@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Prints the accuracy table of the README: the library, the library on a
+# Prints the accuracy tables of docs/accuracy.md: the library, the library on a
 # window around the arrival, and the STA/LTA and AIC pickers, on generated
 # arrivals with known onsets and on the real shot of tests/fixtures against
 # its hand pick (host sample 119; see bench/README.md).

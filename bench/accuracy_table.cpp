@@ -39,7 +39,18 @@ int StrideOf(std::size_t length) { return length > kFrame ? static_cast<int>(len
 struct Case {
     ArrivalSpec spec;
     double noiseRatio;  // peak-to-peak noise over the first half-wave's amplitude
+    // A slower, stronger train after the first (ground roll), where there is one.
+    std::optional<ArrivalSpec> later;
 };
+
+// The case's samples: its arrival, and its later train added.
+Samples SamplesOf(const Case& c) {
+    Samples x = calfirst_testing::MakeArrival(c.spec);
+    if (!c.later) return x;
+    const Samples roll = calfirst_testing::MakeArrival(*c.later);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = calfirst_testing::ClampToInt16(double(x[i]) + roll[i]);
+    return x;
+}
 
 // The grid: host periods are fixed, so longer records see them through a
 // coarser stride, as a longer recording of the same wavelet does.
@@ -62,15 +73,17 @@ std::vector<Case> MakeCases() {
                         s.noise = noiseRatio * s.amplitude;
                         s.polarity = (repeat & 1) ? -1 : 1;
                         s.seed = seed++;
-                        cases.push_back({s, noiseRatio});
+                        cases.push_back({s, noiseRatio, std::nullopt});
                     }
     return cases;
 }
 
 // Field-like arrivals: every parameter drawn at random, the wavelet's period
 // in host samples whatever the record's length, as a fixed sampling rate
-// records it. Different seeds give different arrivals; the rules of
-// --window auto and the grades were tuned on seed kTuningSeed only.
+// records it, and in three records of ten a slower train up to four times
+// as strong some periods after the first (ground roll). Different seeds
+// give different arrivals; the rules of --window auto and the grades were
+// tuned on seed kTuningSeed only.
 constexpr std::uint32_t kTuningSeed = 1001;
 constexpr std::uint32_t kCheckSeed = 2002;
 constexpr int kFieldCases = 2000;
@@ -93,7 +106,18 @@ std::vector<Case> MakeFieldCases(std::uint32_t seed, int count) {
         s.offset = uniform(-1000, 1000);
         s.polarity = rng.Next() & 1 ? -1 : 1;
         s.seed = rng.Next();
-        cases.push_back({s, noiseRatio});
+        std::optional<ArrivalSpec> later;
+        if (uniform(0, 1) < 0.3) {
+            ArrivalSpec roll = s;
+            roll.onset = s.onset + static_cast<int>(uniform(3, 20) * s.period);
+            roll.period = s.period * uniform(4, 10);
+            roll.amplitude = s.amplitude * uniform(1.5, 4);
+            roll.damping = uniform(0.1, 0.5) / roll.period;
+            roll.noise = 0.0;
+            roll.offset = 0.0;
+            if (roll.onset < s.length) later = roll;
+        }
+        cases.push_back({s, noiseRatio, later});
     }
     return cases;
 }
@@ -284,7 +308,7 @@ void PrintAccount(const std::vector<Case>& cases) {
     std::size_t early = 0, earlyWarned = 0, inside = 0, insideWarned = 0, picked = 0, pickedWarned = 0;
     std::size_t farOff = 0, farOffNominal = 0;
     for (const Case& c : cases) {
-        const Samples x = calfirst_testing::MakeArrival(c.spec);
+        const Samples x = SamplesOf(c);
         const calfirst::AnalysisAccount account =
             calfirst::ExplainCalFirst(x.data(), static_cast<std::int32_t>(x.size()));
         const bool warned = calfirst_picking::ShortPretriggerMessage(account, std::nullopt).has_value();
@@ -314,7 +338,7 @@ void PrintAccount(const std::vector<Case>& cases) {
 std::vector<std::vector<Outcome>> Run(const std::vector<Case>& cases) {
     std::vector<std::vector<Outcome>> outcomes;
     for (const Case& c : cases) {
-        const Samples x = calfirst_testing::MakeArrival(c.spec);
+        const Samples x = SamplesOf(c);
         const double stride = StrideOf(x.size());
         std::vector<Outcome> row;
         for (const Method& m : Methods()) {
@@ -348,12 +372,13 @@ void PrintTotals(const std::vector<std::vector<Outcome>>& outcomes) {
 // of the true onset inside each.
 void PrintGrades(const std::vector<Case>& cases) {
     std::printf("\nGrades of the first-arrival picks (share of the picks; within half a period of the true onset, "
-                "in the grade)\n\n| Picker | picks | good | fair | poor |\n|---|---:|---:|---:|---:|\n");
+                "in the grade), and the share within its uncertainty of the true onset\n\n"
+                "| Picker | picks | good | fair | poor | within the uncertainty |\n|---|---:|---:|---:|---:|---:|\n");
     for (const bool aimed : {false, true}) {
-        std::size_t picks = 0, count[3] = {}, within[3] = {};
+        std::size_t picks = 0, count[3] = {}, within[3] = {}, inside = 0;
         for (const Case& c : cases) {
             calfirst_picking::Int16Trace trace;
-            trace.samples = calfirst_testing::MakeArrival(c.spec);
+            trace.samples = SamplesOf(c);
             calfirst_picking::PickOptions options;
             if (aimed) options.window.emplace().automatic = true;
             const calfirst_picking::TracePick pick = calfirst_picking::PickTrace(trace, options);
@@ -361,12 +386,14 @@ void PrintGrades(const std::vector<Case>& cases) {
             const auto g = static_cast<std::size_t>(pick.slots[0].grade);
             ++picks;
             ++count[g];
-            within[g] += std::abs(pick.slots[0].onsetIndex - c.spec.onset) <= c.spec.period / 2;
+            const double error = std::abs(pick.slots[0].onsetIndex - c.spec.onset);
+            within[g] += error <= c.spec.period / 2;
+            inside += error <= pick.slots[0].uncertainty;
         }
         std::printf("| %s | %zu |", aimed ? "library, --window auto" : "library", picks);
         for (int g = 0; g < 3; ++g)
             std::printf(" %s; %s |", Percent(count[g], picks).c_str(), Percent(within[g], count[g]).c_str());
-        std::printf("\n");
+        std::printf(" %s |\n", Percent(inside, picks).c_str());
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace calfirst_picking {
 namespace {
@@ -11,6 +12,13 @@ constexpr std::size_t kShortest = 32;      // samples; shorter traces hold no ar
 constexpr double kHysteresis = 0.3;        // of the strongest deviation: a half-wave beyond it is the wave's
 constexpr std::int64_t kAicPoints = 256;    // change points of the coarse grid
 constexpr std::int64_t kAicEdge = 8;       // samples each side of a change point at least
+// The first arrival's trigger: a stretch of blocks, a 512th of the trace
+// each, whose deviation from the mean exceeds this many times the noise's,
+// the noise being that of the quietest tenth of the blocks.
+constexpr std::int64_t kBlocks = 512;
+constexpr std::int64_t kSmallestBlock = 4;
+constexpr double kTrigger = 4.0;
+constexpr double kQuietShare = 0.1;
 
 // The extremum of the first run beyond +-h of the given sign after `from`,
 // or -1: the next half-wave of that sign.
@@ -110,18 +118,51 @@ std::int64_t ChangePoint(const std::int16_t* x, std::int64_t end, double period)
     return best(std::max(first, guess - coarse), std::min(last, guess + coarse), fine);
 }
 
-// The earliest sample of x[0, n) that equals value, which x holds: blocks
-// are told apart by a whole-number loop the compiler runs on vectors, then
-// the block that holds it is searched.
-std::int64_t FirstOf(const std::int16_t* x, std::int64_t n, std::int16_t value) {
-    constexpr std::int64_t kBlock = 64;
-    std::int64_t block = 0;
-    for (; block + kBlock <= n; block += kBlock) {
-        int found = 0;
-        for (std::int64_t i = block; i < block + kBlock; ++i) found |= x[i] == value;
-        if (found) break;
+// The first sample of the first stretch that rises above the noise, or
+// none where nothing does: the root mean square deviation of each block,
+// against kTrigger times that of the quiet blocks, and the next block too,
+// so that one spike does not trigger.
+std::int64_t BlockSize(std::int64_t n) { return std::max(kSmallestBlock, n / kBlocks); }
+
+std::optional<std::int64_t> Trigger(const std::int16_t* x, std::int64_t n, double mean) {
+    const std::int64_t size = BlockSize(n);
+    const std::int64_t count = n / size;
+    if (count < 4) return std::nullopt;
+    std::vector<double> rms(static_cast<std::size_t>(count));
+    for (std::int64_t b = 0; b < count; ++b) {
+        double squares = 0.0;
+        for (std::int64_t i = b * size; i < (b + 1) * size; ++i) squares += (x[i] - mean) * (x[i] - mean);
+        rms[static_cast<std::size_t>(b)] = std::sqrt(squares / static_cast<double>(size));
     }
-    return static_cast<std::int64_t>(std::find(x + block, x + n, value) - x);
+    std::vector<double> sorted = rms;
+    const auto quiet = sorted.begin() + static_cast<std::ptrdiff_t>(kQuietShare * static_cast<double>(count));
+    std::nth_element(sorted.begin(), quiet, sorted.end());
+    const double threshold = kTrigger * std::max(*quiet, 1.0);
+    for (std::int64_t b = 0; b + 1 < count; ++b) {
+        if (rms[static_cast<std::size_t>(b)] > threshold && rms[static_cast<std::size_t>(b + 1)] > threshold / 2) {
+            return b * size;
+        }
+    }
+    return std::nullopt;
+}
+
+// The strongest sample of the wave train that starts in the block at
+// `from`: the largest deviation so far, followed until twice as far again
+// beyond it as it lies from the start (two blocks at least) finds nothing
+// larger, so that a stronger, later train (ground roll) is not taken for
+// the first.
+std::int64_t FirstTrainsPeak(const std::int16_t* x, std::int64_t n, std::int64_t from, double mean) {
+    const std::int64_t reach = 2 * BlockSize(n);
+    std::int64_t peak = from;
+    double largest = 0.0;
+    for (std::int64_t i = from; i < n && i <= peak + std::max(reach, 2 * (peak - from)); ++i) {
+        const double d = std::fabs(x[i] - mean);
+        if (d > largest) {
+            largest = d;
+            peak = i;
+        }
+    }
+    return peak;
 }
 
 }  // namespace
@@ -145,11 +186,18 @@ std::optional<LocatedArrival> LocateArrival(const std::int16_t* x, std::size_t c
     const double mean = static_cast<double>(total) / static_cast<double>(n);
     const double largest = std::max(high - mean, mean - low);
     if (largest == 0.0) return std::nullopt;
-    // The earliest sample that deviates most from the mean.
+    // The strongest sample of the first train that rises above the noise;
+    // where none does, the earliest that deviates most from the mean.
     std::int64_t strongest = n;
-    if (high - mean == largest) strongest = FirstOf(x, n, high);
-    if (mean - low == largest) strongest = std::min(strongest, FirstOf(x, n, low));
-    const std::optional<double> period = PeriodAbout(x, n, strongest, mean, kHysteresis * largest);
+    if (const std::optional<std::int64_t> start = Trigger(x, n, mean)) {
+        strongest = FirstTrainsPeak(x, n, *start, mean);
+    } else {
+        const auto firstOf = [&](std::int16_t value) { return static_cast<std::int64_t>(std::find(x, x + n, value) - x); };
+        if (high - mean == largest) strongest = firstOf(high);
+        if (mean - low == largest) strongest = std::min(strongest, firstOf(low));
+    }
+    const std::optional<double> period =
+        PeriodAbout(x, n, strongest, mean, kHysteresis * std::fabs(x[strongest] - mean));
     if (!period) return std::nullopt;
     LocatedArrival found;
     found.strongest = strongest;

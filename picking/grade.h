@@ -34,6 +34,13 @@ struct GradeFacts {
 // fair with a signal-to-noise ratio of at least 0 dB, poor otherwise.
 Grade GradePick(const GradeFacts& facts);
 
+// The pick's uncertainty in samples, a one-sigma figure: about two picks in
+// three lie within it of the true onset. It grows with the period (the
+// shorter of the located and the analysed one) and with the stride, by
+// factors of each grade, larger below a signal-to-noise ratio of 10 dB,
+// tuned on generated arrivals (docs/accuracy.md).
+double PickUncertainty(const GradeFacts& facts, Grade grade);
+
 }  // namespace calfirst_picking
 
 #endif

@@ -1,6 +1,7 @@
 #include "picking/number_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace calfirst_picking {
@@ -33,6 +34,15 @@ double FloatAsShortDouble(float value) {
     double wide = value;
     std::from_chars(text.data(), text.data() + text.size(), wide);
     return wide;
+}
+
+double RoundToSignificant(double value, int digits) {
+    if (!std::isfinite(value)) return value;
+    char text[64];
+    const std::to_chars_result printed = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
+    double rounded = value;
+    std::from_chars(text, printed.ptr, rounded);
+    return rounded;
 }
 
 std::string SignificantText(double value, int digits) {

@@ -19,6 +19,10 @@ void AppendInteger(long long value, std::string& out);
 // 0.100000001490116.
 double FloatAsShortDouble(float value);
 
+// The value rounded to that many significant digits, so that its shortest
+// text is no longer than they are.
+double RoundToSignificant(double value, int digits);
+
 // printf-style "%.*g" for people.
 std::string SignificantText(double value, int digits);
 

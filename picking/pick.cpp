@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "picking/number_text.h"
 #include "picking/pick_steps.h"
 #include "picking/sample_time.h"
 #include "picking/short_pretrigger.h"
@@ -204,7 +205,7 @@ std::vector<PickPlan> OtherAimedPlans(const Analysis& first, const Int16Samples&
     const auto count = static_cast<std::int64_t>(trace.count);
     const std::int64_t width = AimedWidth(located);
     std::vector<SampleRange> tried = {{first.pick.first, first.pick.end}};
-    for (const std::int64_t w : {width / 2, 2 * width, count}) {
+    for (const std::int64_t w : {width / 2, 2 * width, 4 * width, count}) {
         const SampleRange range = AimedRange(located, w, count);
         const auto same = [&](const SampleRange& r) { return r.first == range.first && r.end == range.end; };
         if (std::any_of(tried.begin(), tried.end(), same)) continue;
@@ -219,13 +220,18 @@ bool Nearer(const Analysis& next, const Analysis& best, const LocatedArrival& lo
     return Distance(next, located) < Distance(best, located);
 }
 
-TracePick CompletePick(Analysis analysis, const std::optional<LocatedArrival>& located, const PickOptions& options,
-                       std::vector<calfirst_readers::Warning>* warnings) {
+TracePick CompletePick(Analysis analysis, const Int16Samples& trace, const std::optional<LocatedArrival>& located,
+                       const PickOptions& options, std::vector<calfirst_readers::Warning>* warnings) {
     TracePick& pick = analysis.pick;
     pick.located = located;
     for (SlotPick& slot : pick.slots) {
-        slot.grade = GradePick({slot.slot, slot.onsetIndex, slot.snrDb, slot.underSampled, pick.shortPretrigger.has_value(),
-                                pick.stride, pick.period, located});
+        const GradeFacts facts{slot.slot, slot.onsetIndex, slot.snrDb, slot.underSampled,
+                               pick.shortPretrigger.has_value(), pick.stride, pick.period, located};
+        slot.grade = GradePick(facts);
+        // An estimate: three digits say all there is to say.
+        const double samples = PickUncertainty(facts, slot.grade);
+        slot.uncertainty = RoundToSignificant(samples, 3);
+        if (trace.sampleInterval) slot.uncertaintyTime = RoundToSignificant(samples * *trace.sampleInterval, 3);
     }
     if (warnings != nullptr) AddWarnings(analysis, options.window && options.window->automatic, *warnings);
     return std::move(pick);
@@ -249,7 +255,7 @@ TracePick PickTrace(const Int16Samples& trace, const PickOptions& options, Analy
             best = std::move(analysis);
         }
     }
-    return CompletePick(std::move(best), located, options, warnings);
+    return CompletePick(std::move(best), trace, located, options, warnings);
 }
 
 }  // namespace calfirst_picking

@@ -30,6 +30,8 @@ struct SlotPick {
     std::string reason = "accepted";
     bool underSampled = false;        // its half-wave spans fewer than two decimated samples
     Grade grade = Grade::kPoor;
+    double uncertainty = 0.0;               // samples, one sigma (grade.h)
+    std::optional<double> uncertaintyTime = std::nullopt;  // the same in seconds, where the interval is known
 };
 
 // A candidate of the search, in slot order, with what became of it.

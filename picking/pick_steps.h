@@ -41,9 +41,10 @@ Analysis Interpret(const Int16Samples& trace, const PickPlan& plan, const CalFir
                    const calfirst::AnalysisAccount& a, bool withWords, const PickOptions& options);
 
 // --window auto: the windows to try where the first aimed one's pick lies
-// more than half a period from the located arrival, in the order they are
-// tried, each different from those before; none where it does not, and
-// for other windows.
+// more than half a period from the located arrival (half, twice and four
+// times its width, and the whole trace), in the order they are tried, each
+// different from those before; none where it does not, and for other
+// windows.
 std::vector<PickPlan> OtherAimedPlans(const Analysis& first, const Int16Samples& trace,
                                       const std::optional<LocatedArrival>& located, const PickOptions& options);
 
@@ -51,10 +52,10 @@ std::vector<PickPlan> OtherAimedPlans(const Analysis& first, const Int16Samples&
 // `next` replaces the best so far: its pick lies nearer the located arrival.
 bool Nearer(const Analysis& next, const Analysis& best, const LocatedArrival& located);
 
-// The pick as PickTrace returns it: the located arrival, each slot's grade,
-// and the warnings added to *warnings when it is given.
-TracePick CompletePick(Analysis analysis, const std::optional<LocatedArrival>& located, const PickOptions& options,
-                       std::vector<calfirst_readers::Warning>* warnings);
+// The pick as PickTrace returns it: the located arrival, each slot's grade
+// and uncertainty, and the warnings added to *warnings when it is given.
+TracePick CompletePick(Analysis analysis, const Int16Samples& trace, const std::optional<LocatedArrival>& located,
+                       const PickOptions& options, std::vector<calfirst_readers::Warning>* warnings);
 
 }  // namespace calfirst_picking
 

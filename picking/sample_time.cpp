@@ -1,19 +1,14 @@
 #include "picking/sample_time.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "picking/number_text.h"
 
 namespace calfirst_picking {
 
 std::optional<double> SampleTime(std::int64_t index, std::optional<double> sampleInterval, double delay) {
     if (!sampleInterval) return std::nullopt;
-    const double seconds = delay + static_cast<double>(index) * *sampleInterval;
-    if (!std::isfinite(seconds)) return seconds;
-    char text[32];
-    const std::to_chars_result printed = std::to_chars(text, text + sizeof text, seconds, std::chars_format::general, 15);
-    double tidy = seconds;
-    std::from_chars(text, printed.ptr, tidy);
-    return tidy;
+    return RoundToSignificant(delay + static_cast<double>(index) * *sampleInterval, 15);
 }
 
 std::optional<double> HalfWaveFrequency(float width, std::optional<double> sampleInterval) {

@@ -53,7 +53,7 @@ void TracePicker::PickChunk(const TraceToPick* traces, std::size_t count, const 
     }
     for (Job& job : first_) {
         const TraceToPick& trace = traces[job.trace];
-        *trace.pick = CompletePick(std::move(job.analysis), located_[job.trace], options, trace.warnings);
+        *trace.pick = CompletePick(std::move(job.analysis), trace.samples, located_[job.trace], options, trace.warnings);
     }
 }
 

@@ -6,24 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "picking/plots/palette.h"
+
 namespace calfirst_picking {
 namespace {
 
 using calfirst::AnalysisAccount;
 
-const Colour kRatio{0.10, 0.25, 0.55};
 const Colour kEdge{0.55, 0.55, 0.55};
-const Colour kAccepted{0.05, 0.55, 0.20};
-const Colour kRejected{0.80, 0.10, 0.10};
-const Colour kUnreported{0.85, 0.50, 0.05};
-const Colour kInk{0.10, 0.10, 0.10};
 const double kDashes[] = {5.0, 4.0};
 constexpr double kPlotHeight = 150;
 
 Colour VerdictColour(const std::string& verdict) {
-    if (verdict == "accepted") return kAccepted;
-    if (verdict == "main-rejected" || verdict == "beyond-count" || verdict == "below-min-snr") return kUnreported;
-    return kRejected;
+    if (verdict == "accepted") return kGoodGreen;
+    if (verdict == "main-rejected" || verdict == "beyond-count" || verdict == "below-min-snr") return kFairOrange;
+    return kRejectedRed;
 }
 
 std::string Number(double v, int digits) {
@@ -118,7 +115,7 @@ void DrawExplainPanel(cairo_t* cr, const PlotFrame& above, double top, const Exp
         for (int part = 0; part < 3; ++part) {
             const int from = part == 0 ? 0 : part == 1 ? a.ratioFirst : a.ratioLast;
             const int to = part == 0 ? a.ratioFirst : part == 1 ? a.ratioLast : static_cast<int>(a.errorRatio.size()) - 1;
-            SetColour(cr, part == 1 ? kRatio : kEdge);
+            SetColour(cr, part == 1 ? kWaveBlue : kEdge);
             cairo_set_line_width(cr, part == 1 ? 1.4 : 1.0);
             for (int i = from; i <= to; ++i) {
                 const double x = frame.X(in.axis(whole(i))), y = Y(a.errorRatio[static_cast<std::size_t>(i)]);
@@ -127,7 +124,7 @@ void DrawExplainPanel(cairo_t* cr, const PlotFrame& above, double top, const Exp
             cairo_stroke(cr);
         }
         if (threshold > 0.0) {
-            SetColour(cr, kRejected, 0.8);
+            SetColour(cr, kRejectedRed, 0.8);
             cairo_set_line_width(cr, 1.0);
             cairo_set_dash(cr, kDashes, 2, 0);
             cairo_move_to(cr, frame.left, Y(threshold));

@@ -6,36 +6,41 @@
 #include "picking/plots/canvas.h"
 #include "picking/plots/explain_panel.h"
 #include "picking/number_text.h"
+#include "picking/plots/palette.h"
 #include "picking/plots/plot_frame.h"
 
 namespace calfirst_picking {
 namespace {
 
 constexpr double kWidth = 1000, kHeight = 520;
-const Colour kWave{0.10, 0.25, 0.55};
-const Colour kOnset{0.05, 0.55, 0.20};
 const Colour kManual{0.12, 0.37, 0.84};
-const Colour kPeak{0.80, 0.10, 0.10};
 const Colour kHalfWave{0.95, 0.60, 0.10};
-const Colour kBaseline{0.1, 0.1, 0.1};
-const Colour kRejected{0.80, 0.10, 0.10};
 const Colour kWarning{0.70, 0.35, 0.0};
-const Colour kFair{0.80, 0.55, 0.0};
 const Colour kWindow{0.55, 0.70, 0.95};
 
 // A pick's mark and words in the colour of its grade.
 Colour GradeColour(Grade grade) {
     switch (grade) {
-        case Grade::kGood: return kOnset;
-        case Grade::kFair: return kFair;
+        case Grade::kGood: return kGoodGreen;
+        case Grade::kFair: return kFairOrange;
         case Grade::kPoor: break;
     }
-    return kRejected;
+    return kRejectedRed;
 }
 
-// --window auto shows the whole trace with the window shaded; a window
-// given by hand is the whole picture.
-bool ShowsWholeTrace(const TracePick& pick) { return pick.windowSource != kGivenWindow; }
+// The stretch shown: a window given by hand is the whole picture; an aimed
+// one is shaded with as much again of the trace either side, so that its
+// place in the trace shows and the arrival stays large enough to read.
+std::pair<std::size_t, std::size_t> ShownRange(const TracePick& pick, std::size_t count) {
+    const auto clip = [count](std::int64_t index) {
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(count)));
+    };
+    if (pick.end <= pick.first) return {0, count};
+    if (pick.windowSource == kGivenWindow) return {clip(pick.first), clip(pick.end)};
+    if (pick.windowSource != kAimedWindow) return {0, count};
+    const std::int64_t width = pick.end - pick.first;
+    return {clip(pick.first - width), clip(pick.end + width)};
+}
 
 // The x axis: milliseconds, delay included, when the interval is known;
 // else the sample index.
@@ -57,7 +62,7 @@ std::string Header(const TracePlotInput& plot) {
                 " analysed";
     } else if (part) {
         text += "; --window auto: samples " + std::to_string(pick.first) + " to " + std::to_string(pick.end - 1) +
-                " analysed (shaded)";
+                " analysed (shaded) of 0 to " + std::to_string(in.samples.size() - 1);
     }
     return text;
 }
@@ -69,7 +74,7 @@ void DrawWave(cairo_t* cr, const PlotFrame& frame, const TraceAxis& axis, std::s
         ThinForDisplay(whole ? axis.in.samples
                              : std::vector<std::int16_t>(axis.in.samples.begin() + from, axis.in.samples.begin() + to),
                        static_cast<std::size_t>(frame.width));
-    SetColour(cr, kWave);
+    SetColour(cr, kWaveBlue);
     cairo_set_line_width(cr, 1.0);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const double x = frame.X(axis.X(points[i].index + static_cast<double>(from))), y = frame.Y(points[i].value);
@@ -98,7 +103,7 @@ void DrawMarks(cairo_t* cr, const PlotFrame& frame, const TraceAxis& axis, const
 
     const double baseline = BaselineBefore(in, slot.onsetIndex, periodSamples);
     const double baseFrom = std::max(0.0, double(slot.onsetIndex) - 2.0 * periodSamples);
-    SetColour(cr, kBaseline, alpha);
+    SetColour(cr, kInk, alpha);
     cairo_set_line_width(cr, 1.6);
     cairo_set_dash(cr, kBaselineDashes, 2, 0);
     cairo_move_to(cr, frame.X(axis.X(baseFrom)), frame.Y(baseline));
@@ -113,7 +118,7 @@ void DrawMarks(cairo_t* cr, const PlotFrame& frame, const TraceAxis& axis, const
     cairo_stroke(cr);
 
     if (slot.peakIndex >= 0 && static_cast<std::size_t>(slot.peakIndex) < in.samples.size()) {
-        SetColour(cr, kPeak, alpha);
+        SetColour(cr, kRejectedRed, alpha);
         cairo_arc(cr, frame.X(axis.X(slot.peakIndex)), frame.Y(in.samples[slot.peakIndex]), 4.5, 0,
                   4 * std::acos(0.0));
         cairo_fill(cr);
@@ -151,7 +156,7 @@ void DrawPeriod(cairo_t* cr, const PlotFrame& frame, const TraceAxis& axis, cons
                 int periodSamples) {
     const double y = frame.top + 14;
     const double from = frame.X(axis.X(onset)), to = frame.X(axis.X(onset + periodSamples));
-    SetColour(cr, kBaseline);
+    SetColour(cr, kInk);
     cairo_set_line_width(cr, 1.2);
     cairo_move_to(cr, from, y - 5);
     cairo_line_to(cr, from, y + 5);
@@ -173,8 +178,8 @@ void DrawLegend(cairo_t* cr, double right, double y) {
         int shape;  // 0 line, 1 dot, 2 box, 3 dashes
         Colour colour;
     };
-    const Item items[] = {{"onset", 0, kOnset}, {"peak", 1, kPeak}, {"half-wave", 2, kHalfWave},
-                          {"baseline", 3, kBaseline}};
+    const Item items[] = {{"onset", 0, kGoodGreen}, {"peak", 1, kRejectedRed}, {"half-wave", 2, kHalfWave},
+                          {"baseline", 3, kInk}};
     double x = right;
     for (auto it = std::rbegin(items); it != std::rend(items); ++it) {
         cairo_text_extents_t extents;
@@ -240,13 +245,8 @@ void WriteTracePlot(const std::string& path, const TracePlotInput& plot) {
     // A second scale, the sample index, along the top when x is time.
     const double top = axis.inTime() ? 84 : 70;
     PlotFrame frame{72, top, kWidth - 92, kHeight - top - 110, 0, 1, -1, 1};
-    // The stretch shown: the whole trace, or the --window given.
     const std::size_t count = in.samples.size();
-    const bool wholeTrace = ShowsWholeTrace(pick);
-    const std::size_t shownFrom =
-        wholeTrace ? 0 : std::min(static_cast<std::size_t>(std::max<std::int64_t>(pick.first, 0)), count);
-    const std::size_t shownTo =
-        !wholeTrace && pick.end > pick.first ? std::min(static_cast<std::size_t>(pick.end), count) : count;
+    const auto [shownFrom, shownTo] = ShownRange(pick, count);
     const double firstIndex = static_cast<double>(shownFrom);
     const double lastIndex = std::max<double>(firstIndex + 1.0, static_cast<double>(shownTo) - 1);
     frame.xMin = axis.X(firstIndex);
@@ -263,7 +263,7 @@ void WriteTracePlot(const std::string& path, const TracePlotInput& plot) {
     DrawText(cr, 16, 24, plot.file + "  trace " + std::to_string(plot.trace), 14, Align::kLeft, true);
     DrawText(cr, 16, 44, Header(plot), 11);
     const bool graded = pick.accepted && !pick.slots.empty() && pick.slots[0].slot == 0;
-    SetColour(cr, !pick.accepted ? kRejected : graded ? GradeColour(pick.slots[0].grade) : kOnset);
+    SetColour(cr, !pick.accepted ? kRejectedRed : graded ? GradeColour(pick.slots[0].grade) : kGoodGreen);
     DrawText(cr, kWidth - 16, 24,
              !pick.accepted ? "REJECTED" : graded ? std::string("accepted, ") + GradeName(pick.slots[0].grade) : "accepted",
              14, Align::kRight, true);
@@ -273,7 +273,7 @@ void WriteTracePlot(const std::string& path, const TracePlotInput& plot) {
     cairo_rectangle(cr, frame.left, frame.top, frame.width, frame.height);
     cairo_clip(cr);
     const int periodSamples = pick.period ? *pick.period * pick.stride : 0;
-    if (wholeTrace && (pick.first > 0 || static_cast<std::size_t>(pick.end) < count)) {
+    if (pick.windowSource != kGivenWindow && (pick.first > 0 || static_cast<std::size_t>(pick.end) < count)) {
         const double from = frame.X(axis.X(static_cast<double>(pick.first)));
         const double to = frame.X(axis.X(static_cast<double>(pick.end - 1)));
         SetColour(cr, kWindow, 0.18);
@@ -292,7 +292,7 @@ void WriteTracePlot(const std::string& path, const TracePlotInput& plot) {
         SetColour(cr, {1, 1, 1}, 0.8);
         cairo_rectangle(cr, left, frame.top + frame.height / 2 - 44, boxWidth, 100);
         cairo_fill(cr);
-        SetColour(cr, kRejected);
+        SetColour(cr, kRejectedRed);
         DrawText(cr, frame.left + frame.width / 2, frame.top + frame.height / 2 - 18, "REJECTED", 20,
                  Align::kCentre, true);
         double row = frame.top + frame.height / 2 + 4;

@@ -93,6 +93,10 @@ std::vector<Column> MakeColumns() {
         columns.push_back(SlotColumn("frequency", CellType::kFloat64, s, [](const SlotPick& p) { return Optional(p.frequency); }));
         columns.push_back(SlotColumn("snr_db", CellType::kFloat64, s, [](const SlotPick& p) { return Optional(p.snrDb); }));
         columns.push_back(SlotColumn("grade", CellType::kText, s, [](const SlotPick& p) { return Text(GradeName(p.grade)); }));
+        columns.push_back(
+            SlotColumn("uncertainty", CellType::kFloat64, s, [](const SlotPick& p) { return CellValue(p.uncertainty); }));
+        columns.push_back(
+            SlotColumn("uncertainty_s", CellType::kFloat64, s, [](const SlotPick& p) { return Optional(p.uncertaintyTime); }));
         // Every candidate found says what became of it, reported or not.
         columns.push_back(CandidateColumn("verdict", s, [](const CandidatePick& c) -> const std::string& { return c.verdict; }));
         columns.push_back(CandidateColumn("reason", s, [](const CandidatePick& c) -> const std::string& { return c.reason; }));

@@ -14,12 +14,12 @@ std::vector<std::size_t> ShownColumns(const TableLayout& layout);
 std::string TableLine(const std::vector<std::string>& row, const std::vector<std::size_t>& shown,
                       const std::vector<std::size_t>& widths);
 
-FileRows FormatRows(ReportFormat format, const FileOutcome& file, std::optional<Grade> minGrade) {
+FileRows FormatRows(ReportFormat format, const FileOutcome& file, const TravelTimeOptions& travel) {
     switch (format) {
         case ReportFormat::kCsv: return {CsvRows(file), {}, {}, {}};
         case ReportFormat::kJsonLines: return {JsonLinesRows(file), {}, {}, {}};
-        case ReportFormat::kTravelTime: return {TravelTimeRows(file, minGrade), {}, {}, {}};
-        case ReportFormat::kSgt: return {{}, {}, {}, TravelTimes(file, minGrade)};
+        case ReportFormat::kTravelTime:
+        case ReportFormat::kSgt: return {{}, {}, {}, TravelTimes(file, travel)};
         case ReportFormat::kTable: break;
     }
     return TableRows(file);
@@ -112,8 +112,8 @@ private:
     std::vector<std::size_t> widths_;
 };
 
-RowWriter::RowWriter(ReportFormat format, std::FILE* out, bool picks, int sgtDimensions)
-    : format_(format), out_(out), sgtDimensions_(sgtDimensions) {
+RowWriter::RowWriter(ReportFormat format, std::FILE* out, bool picks, const TravelTimeOptions& travel)
+    : format_(format), out_(out), travel_(travel) {
     if (format_ == ReportFormat::kTable) table_ = std::make_unique<TableStore>();
     if (format_ == ReportFormat::kCsv) Put(CsvHeader(picks));
     if (format_ == ReportFormat::kTravelTime) Put(TravelTimeHeader());
@@ -132,7 +132,7 @@ bool RowWriter::Put(const std::string& text) {
 }
 
 void RowWriter::Write(const FileRows& rows) {
-    if (format_ == ReportFormat::kSgt) {
+    if (format_ == ReportFormat::kSgt || format_ == ReportFormat::kTravelTime) {
         travelTimes_.insert(travelTimes_.end(), rows.travelTimes.begin(), rows.travelTimes.end());
         return;
     }
@@ -150,8 +150,10 @@ void RowWriter::Write(const FileRows& rows) {
 }
 
 void RowWriter::Finish() {
+    if (format_ == ReportFormat::kSgt || format_ == ReportFormat::kTravelTime) findings_ = CheckSurvey(travelTimes_, travel_);
+    if (format_ == ReportFormat::kTravelTime) Put(TravelTimeRows(travelTimes_, travel_));
     if (format_ == ReportFormat::kSgt) {
-        const SgtOutput sgt = SgtText(travelTimes_, sgtDimensions_);
+        const SgtOutput sgt = SgtText(travelTimes_, travel_.sgtDimensions);
         Put(sgt.text);
         note_ = sgt.note;
     }

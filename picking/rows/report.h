@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "picking/outcome.h"
+#include "picking/rows/survey_checks.h"
 #include "picking/rows/travel_times.h"
 
 namespace calfirst_picking {
@@ -26,7 +27,7 @@ struct FileRows {
     std::string text;                                   // CSV, JSON Lines: the lines as written
     std::vector<std::vector<std::string>> table;        // table: the cells of each row, its note last
     TableLayout layout;                                 // table: what its rows need
-    std::vector<TravelTime> travelTimes;                // sgt: written all together at the end
+    std::vector<TravelTime> travelTimes;                // traveltime, sgt: checked and written at the end
 };
 
 // csv: fixed columns for all three slots (empty where not reported), then
@@ -36,8 +37,8 @@ struct FileRows {
 // columns only where some trace has a sample interval, and errors and
 // warnings as a note after the row. traveltime: a CSV row per pick with a
 // travel time; sgt: those picks, collected for the end.
-// With minGrade, the travel-time formats leave out automatic picks graded below it.
-FileRows FormatRows(ReportFormat format, const FileOutcome& file, std::optional<Grade> minGrade = std::nullopt);
+// The travel-time formats take their picks by the options.
+FileRows FormatRows(ReportFormat format, const FileOutcome& file, const TravelTimeOptions& travel = {});
 
 // The CSV header line, written before the first file's rows.
 std::string CsvHeader(bool picks = false);
@@ -48,8 +49,7 @@ std::string CsvHeader(bool picks = false);
 // After the first failed write nothing more is written.
 class RowWriter {
 public:
-    // sgtDimensions: as SgtText takes it.
-    RowWriter(ReportFormat format, std::FILE* out, bool picks = false, int sgtDimensions = 0);
+    RowWriter(ReportFormat format, std::FILE* out, bool picks = false, const TravelTimeOptions& travel = {});
     ~RowWriter();
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
@@ -60,6 +60,8 @@ public:
     const std::string& error() const { return error_; }
     // Why the sgt file is not as asked, after Finish; empty when it is.
     const std::string& note() const { return note_; }
+    // What the survey checks found of the travel times, after Finish.
+    const SurveyFindings& findings() const { return findings_; }
 
 private:
     class TableStore;
@@ -69,7 +71,8 @@ private:
     std::FILE* out_;
     std::unique_ptr<TableStore> table_;
     std::vector<TravelTime> travelTimes_;
-    int sgtDimensions_;
+    TravelTimeOptions travel_;
+    SurveyFindings findings_;
     std::string error_, note_;
 };
 

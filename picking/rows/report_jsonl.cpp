@@ -55,6 +55,8 @@ Json TraceRow(const FileOutcome& file, std::size_t t) {
                          {"frequency", OrNull(slot.frequency)},
                          {"snrDb", OrNull(slot.snrDb)},
                          {"grade", GradeName(slot.grade)},
+                         {"uncertainty", slot.uncertainty},
+                         {"uncertaintyTime", OrNull(slot.uncertaintyTime)},
                          {"verdict", slot.verdict}});
     }
     Json candidates = Json::array();

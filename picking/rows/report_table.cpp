@@ -8,7 +8,7 @@ namespace calfirst_picking {
 namespace {
 
 constexpr int kSlots = 3;
-constexpr std::size_t kSlotColumns = 8;
+constexpr std::size_t kSlotColumns = 9;
 constexpr std::size_t kFirstSlotColumn = 8;
 constexpr std::size_t kFirstPickColumn = kFirstSlotColumn + kSlotColumns * kSlots;
 
@@ -51,6 +51,7 @@ std::vector<std::string> TraceCells(const std::string& path, std::size_t t, cons
         row.push_back(slot ? SignificantText(slot->featureWidth, 5) : "-");
         row.push_back(slot ? OrDash(slot->snrDb, 3) : "-");
         row.push_back(slot ? GradeName(slot->grade) : "-");
+        row.push_back(slot ? SignificantText(slot->uncertainty, 3) : "-");
         row.push_back(slot ? OrDash(slot->onsetTime, 6) : "-");
         row.push_back(slot ? OrDash(slot->frequency, 5) : "-");
     }
@@ -93,7 +94,7 @@ std::vector<std::string> TableHeader() {
     std::vector<std::string> row = {"file", "trace", "samples", "result", "period", "from", "scale", "dt_s"};
     for (int s = 0; s < kSlots; ++s) {
         const std::string suffix = s == 0 ? "" : "[" + std::to_string(s) + "]";
-        for (const char* name : {"onset", "peak", "level", "width", "snr_dB", "grade", "onset_s", "freq_Hz"}) {
+        for (const char* name : {"onset", "peak", "level", "width", "snr_dB", "grade", "sigma", "onset_s", "freq_Hz"}) {
             row.push_back(name + suffix);
         }
     }
@@ -107,7 +108,7 @@ std::vector<std::size_t> ShownColumns(const TableLayout& layout) {
     if (layout.times) shown.push_back(7);
     for (std::size_t s = 0; s < static_cast<std::size_t>(layout.slots); ++s) {
         const std::size_t first = kFirstSlotColumn + kSlotColumns * s;
-        for (std::size_t c = first; c < first + (layout.times ? 8 : 6); ++c) shown.push_back(c);
+        for (std::size_t c = first; c < first + (layout.times ? 9 : 7); ++c) shown.push_back(c);
     }
     if (layout.picks) {
         shown.push_back(kFirstPickColumn);

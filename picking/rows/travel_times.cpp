@@ -76,34 +76,62 @@ bool Below(const TravelTime& time, std::optional<Grade> minGrade) {
     return minGrade && time.grade && static_cast<int>(*time.grade) > static_cast<int>(*minGrade);
 }
 
-std::vector<TravelTime> AllTravelTimes(const FileOutcome& file) {
+// The uncertainty of a pick, in seconds: the automatic pick's, or for an
+// analyst's that of a good pick at the trace's period and signal-to-noise
+// ratio.
+double UncertaintyOf(const TraceOutcome& trace, const ReviewedPick& pick) {
+    const TracePick& automatic = trace.pick;
+    std::optional<double> snrDb;
+    for (const SlotPick& slot : automatic.slots) {
+        if (slot.slot != 0) continue;
+        if (pick.source == PickSource::kAutomatic && slot.uncertaintyTime) return *slot.uncertaintyTime;
+        snrDb = slot.snrDb;
+    }
+    const GradeFacts facts{0, *pick.onsetIndex, snrDb, false, false, automatic.stride, automatic.period,
+                           automatic.located};
+    return RoundToSignificant(PickUncertainty(facts, Grade::kGood) * trace.input.sampleInterval.value_or(0.0), 3);
+}
+
+std::vector<TravelTime> AllTravelTimes(const FileOutcome& file, const std::optional<ZeroTime>& zeroTime) {
     std::vector<TravelTime> times;
     for (std::size_t t = 0; t < file.traces.size(); ++t) {
+        const TraceOutcome& trace = file.traces[t];
         ReviewedPick pick;
-        if (Classify(file.traces[t], pick) != Refusal::kNone) continue;
-        TravelTime time{t, file.traces[t].geometry, *pick.onsetTime, pick.source, std::nullopt, std::nullopt};
-        for (const SlotPick& slot : file.traces[t].pick.slots) {
+        if (Classify(trace, pick) != Refusal::kNone) continue;
+        TravelTime time;
+        time.file = file.path;
+        time.trace = t;
+        time.geometry = trace.geometry;
+        time.seconds = *pick.onsetTime;
+        time.uncertainty = UncertaintyOf(trace, pick);
+        time.source = pick.source;
+        for (const SlotPick& slot : trace.pick.slots) {
             if (pick.source == PickSource::kAutomatic && slot.slot == 0) {
                 time.snrDb = slot.snrDb;
                 time.grade = slot.grade;
             }
         }
-        times.push_back(time);
+        if (zeroTime) {
+            time.seconds = RoundToSignificant(time.seconds - zeroTime->seconds, 15);
+            time.uncertainty = RoundToSignificant(std::hypot(time.uncertainty, zeroTime->uncertainty), 3);
+        }
+        times.push_back(std::move(time));
     }
     return times;
 }
 
 }  // namespace
 
-std::vector<TravelTime> TravelTimes(const FileOutcome& file, std::optional<Grade> minGrade) {
-    std::vector<TravelTime> times = AllTravelTimes(file);
-    times.erase(std::remove_if(times.begin(), times.end(), [&](const TravelTime& t) { return Below(t, minGrade); }),
+std::vector<TravelTime> TravelTimes(const FileOutcome& file, const TravelTimeOptions& options) {
+    std::vector<TravelTime> times = AllTravelTimes(file, options.zeroTime);
+    times.erase(std::remove_if(times.begin(), times.end(),
+                               [&](const TravelTime& t) { return Below(t, options.minGrade); }),
                 times.end());
     return times;
 }
 
 std::size_t BelowGrade(const FileOutcome& file, Grade minGrade) {
-    const std::vector<TravelTime> times = AllTravelTimes(file);
+    const std::vector<TravelTime> times = AllTravelTimes(file, std::nullopt);
     return static_cast<std::size_t>(
         std::count_if(times.begin(), times.end(), [&](const TravelTime& t) { return Below(t, minGrade); }));
 }
@@ -129,20 +157,26 @@ std::vector<std::string> RefusedTravelTimes(const FileOutcome& file) {
 
 std::string TravelTimeHeader() {
     return "file,trace,source_x,source_y,source_z,receiver_x,receiver_y,receiver_z,offset,travel_time,pick_source,"
-           "snr_db,grade\n";
+           "snr_db,grade,uncertainty_s,reciprocal_residual_s,zero_time_s,warnings\n";
 }
 
-std::string TravelTimeRows(const FileOutcome& file, std::optional<Grade> minGrade) {
+std::string TravelTimeRows(const std::vector<TravelTime>& times, const TravelTimeOptions& options) {
     std::string out;
-    for (const TravelTime& time : TravelTimes(file, minGrade)) {
+    const std::string zero = options.zeroTime ? ShortestText(options.zeroTime->seconds) : std::string();
+    for (const TravelTime& time : times) {
         const calfirst_readers::Geometry& g = time.geometry;
-        out += CsvQuoted(file.path) + ',' + std::to_string(time.trace);
+        out += CsvQuoted(time.file) + ',' + std::to_string(time.trace);
         for (const std::optional<double>* value : {&g.source.x, &g.source.y, &g.source.z, &g.receiver.x,
                                                    &g.receiver.y, &g.receiver.z, &g.offset}) {
             out += ',' + Cell(*value);
         }
+        std::string warnings;
+        for (const calfirst_readers::Warning& w : time.warnings) {
+            warnings += (warnings.empty() ? "" : "; ") + w.code + ": " + w.message;
+        }
         out += ',' + ShortestText(time.seconds) + ',' + SourceName(time.source) + ',' + Cell(time.snrDb) + ',' +
-               (time.grade ? GradeName(*time.grade) : "") + '\n';
+               (time.grade ? GradeName(*time.grade) : "") + ',' + ShortestText(time.uncertainty) + ',' +
+               Cell(time.reciprocalResidual) + ',' + zero + ',' + CsvQuoted(warnings) + '\n';
     }
     return out;
 }
@@ -171,10 +205,11 @@ SgtOutput SgtText(const std::vector<TravelTime>& times, int dimensions) {
             out.text += Coordinate(position[0]) + ' ' + Coordinate(position[1]) + ' ' + Coordinate(position[2]) + '\n';
         }
     }
-    out.text += std::to_string(times.size()) + " # measurements\n#s g t\n";
+    out.text += std::to_string(times.size()) + " # measurements\n#s g t err\n";
     for (const TravelTime& time : times) {
         out.text += std::to_string(sensors[key(time.geometry.source)]) + ' ' +
-                    std::to_string(sensors[key(time.geometry.receiver)]) + ' ' + ShortestText(time.seconds) + '\n';
+                    std::to_string(sensors[key(time.geometry.receiver)]) + ' ' + ShortestText(time.seconds) + ' ' +
+                    ShortestText(time.uncertainty) + '\n';
     }
     return out;
 }

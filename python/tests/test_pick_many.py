@@ -15,7 +15,8 @@ from conftest import arrival
 CSV_COLUMNS = [name for name, _, reviewed_only in calfirst._pick.COLUMNS if not reviewed_only]
 # What the record gives; the other columns are the analysis account's and the picking layer's.
 ACCOUNT_COLUMNS = ({"period_source", "warnings", "window_first", "window_last", "window_source"}
-                   | {f"{name}_{n}" for n in range(3) for name in ("snr_db", "grade", "verdict", "reason")})
+                   | {f"{name}_{n}" for n in range(3)
+                      for name in ("snr_db", "grade", "uncertainty", "uncertainty_s", "verdict", "reason")})
 RECORD_COLUMNS = [c for c in CSV_COLUMNS if c not in ACCOUNT_COLUMNS]
 
 

@@ -105,6 +105,25 @@ def crosshole_log(rng):
     return seg2(traces, files)
 
 
+def field_shot(rng):
+    """A refraction spread as a field seismograph records it: 12 geophones
+    5 m apart, two seconds at 8 kHz, the first break in the first twentieth
+    of the record with a 24-sample wavelet, and the slow, strong ground roll
+    after it."""
+    traces = []
+    for k in range(12):
+        offset = 5.0 * (k + 1)
+        onset = int((0.02 + offset / 2000.0) * 8000)
+        first = arrival(16000, onset, 24, 3000 - 150 * k, 0.02, 60, rng)
+        roll = arrival(16000, int(offset / 300.0 * 8000) + 400, 220, 9000 - 400 * k, 0.003, 0, rng)
+        strings = ["CHANNEL_NUMBER %d" % (k + 1), "DELAY 0", "RECEIVER_LOCATION %g" % offset,
+                   "SAMPLE_INTERVAL 0.000125", "SOURCE_LOCATION 0"]
+        traces.append((1, to_int16([a + b for a, b in zip(first, roll)]), strings))
+    files = ["ACQUISITION_DATE 21/JUN/2024", "ACQUISITION_TIME 09:12:44", "UNITS METERS",
+             "NOTE synthetic refraction shot, 2 s at 8 kHz, calfirst sample data"]
+    return seg2(traces, files)
+
+
 def sonic_float(rng):
     """Four float32 traces in millivolts, big-endian: scaled into int16."""
     traces = []
@@ -200,6 +219,7 @@ def main():
     hydrophone_wav(out / "hydrophone.wav", rng)
     (out / "borehole_traces.csv").write_text(borehole_csv(rng), newline="\n")
     crosshole_survey(out / "crosshole_survey", random.Random(20240402))
+    (out / "field_shot.sg2").write_bytes(field_shot(random.Random(20240621)))
 
 
 if __name__ == "__main__":

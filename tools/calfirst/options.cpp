@@ -76,7 +76,16 @@ CommandLine::CommandLine()
                     "traveltime, sgt: leave out automatic picks graded below GRADE (good or fair)")
         ->check(CLI::IsMember({"good", "fair"}, CLI::ignore_case))
         ->type_name("GRADE");
-    app_.add_option("--sgt-dimensions", options_.sgtDimensions,
+    app_.add_option("--zero-time", zeroTime_,
+                    "traveltime, sgt: subtract SECONDS (a trigger or sensor delay) from every travel time, and add "
+                    "its UNCERTAINTY to theirs in quadrature")
+        ->type_name("SECONDS[:UNCERTAINTY]");
+    app_.add_option("--position-tolerance", positionTolerance_,
+                    "traveltime, sgt: metres within which two positions are one, for reciprocal picks (default 0.01)")
+        ->type_name("METRES");
+    app_.add_flag("--drop-flagged", options_.travel.dropFlagged,
+                  "traveltime, sgt: leave out picks warned of as reciprocity or velocity-outlier");
+    app_.add_option("--sgt-dimensions", options_.travel.sgtDimensions,
                     "sgt: sensors as x y in their vertical plane (2, the default where they lie in one; y is the "
                     "elevation, negative for depth) or as x y z (3)")
         ->check(CLI::IsMember({2, 3}))
@@ -112,9 +121,29 @@ ParsedCommandLine CommandLine::Parse(int argc, char** argv) {
         {"order", ProfileAxis::kOrder}, {"depth", ProfileAxis::kDepth}, {"offset", ProfileAxis::kOffset}};
     options.profileAxis = axes.at(Lowercase(profileAxis_));
     options.plotFormat = Lowercase(options.plotFormat);
-    if (!minGrade_.empty()) options.minGrade = Lowercase(minGrade_) == "good" ? Grade::kGood : Grade::kFair;
-    if (options.minGrade && options.format != ReportFormat::kTravelTime && options.format != ReportFormat::kSgt) {
-        return usage("--min-grade applies to the travel times: --format traveltime or sgt");
+    if (!minGrade_.empty()) options.travel.minGrade = Lowercase(minGrade_) == "good" ? Grade::kGood : Grade::kFair;
+    if (!zeroTime_.empty()) {
+        const std::size_t colon = zeroTime_.find(':');
+        const auto seconds = NumberIn(zeroTime_.substr(0, colon), -1e6, 1e6);
+        const auto uncertainty =
+            colon == std::string::npos ? std::optional<double>(0.0) : NumberIn(zeroTime_.substr(colon + 1), 0, 1e6);
+        if (!seconds || !uncertainty) {
+            return usage("--zero-time must be SECONDS or SECONDS:UNCERTAINTY, seconds from -1e6 to 1e6 and an "
+                         "uncertainty from 0 to 1e6");
+        }
+        options.travel.zeroTime = ZeroTime{*seconds, *uncertainty};
+    }
+    if (!positionTolerance_.empty()) {
+        const auto tolerance = NumberIn(positionTolerance_, 1e-9, 1e6);
+        if (!tolerance) return usage("--position-tolerance must be a number of metres from 1e-9 to 1e6");
+        options.travel.positionTolerance = *tolerance;
+    }
+    const bool travelTimes = options.format == ReportFormat::kTravelTime || options.format == ReportFormat::kSgt;
+    const bool travelOptions = options.travel.minGrade || options.travel.zeroTime || !positionTolerance_.empty() ||
+                               options.travel.dropFlagged;
+    if (travelOptions && !travelTimes) {
+        return usage("--min-grade, --zero-time, --position-tolerance and --drop-flagged apply to the travel times: "
+                     "--format traveltime or sgt");
     }
     return {std::move(options), 0};
 }

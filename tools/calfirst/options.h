@@ -24,8 +24,7 @@ struct Options {
     ProfileAxis profileAxis = ProfileAxis::kOrder;
     std::string picksPath;    // --picks: a picks file of calfirst review
     std::string geometryPath; // --geometry: positions of the traces
-    std::optional<Grade> minGrade;  // --min-grade: travel times of automatic picks at least this good
-    int sgtDimensions = 0;          // --sgt-dimensions: 2 or 3; 0 for two where the sensors allow
+    TravelTimeOptions travel;  // --min-grade, --zero-time, --position-tolerance, --drop-flagged, --sgt-dimensions
     ReportFormat format = ReportFormat::kTable;
     std::string plotDirectory;   // no per-trace plots when empty
     std::string plotFormat = "png";
@@ -53,7 +52,7 @@ public:
 private:
     CLI::App app_;
     Options options_;
-    std::string format_ = "table", profileAxis_ = "order", minGrade_;
+    std::string format_ = "table", profileAxis_ = "order", minGrade_, zeroTime_, positionTolerance_;
     PickingOptions picking_;
 };
 

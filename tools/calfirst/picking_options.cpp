@@ -25,18 +25,6 @@ std::optional<std::int64_t> WholeNumber(const std::string& text, std::int64_t lo
     return value;
 }
 
-// The whole text as a finite number from low to high.
-std::optional<double> NumberIn(const std::string& text, double low, double high) {
-    double value = 0;
-    const char* begin = text.data() + (!text.empty() && text.front() == '+' ? 1 : 0);
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end || !std::isfinite(value) || value < low || value > high) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // "2,4-6" as 2, 4, 5, 6; nothing for anything else.
 std::optional<std::vector<std::size_t>> ColumnList(const std::string& text) {
     std::vector<std::size_t> columns;
@@ -55,6 +43,17 @@ std::optional<std::vector<std::size_t>> ColumnList(const std::string& text) {
 }
 
 }  // namespace
+
+std::optional<double> NumberIn(const std::string& text, double low, double high) {
+    double value = 0;
+    const char* begin = text.data() + (!text.empty() && text.front() == '+' ? 1 : 0);
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end || !std::isfinite(value) || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 unsigned MaxJobs() { return 4 * std::max(1u, std::thread::hardware_concurrency()); }
 

@@ -17,6 +17,10 @@ namespace calfirst_tool {
 // writing plots wait on the disk.
 unsigned MaxJobs();
 
+// The whole text as a finite number from low to high; the options' numbers
+// are all checked so.
+std::optional<double> NumberIn(const std::string& text, double low, double high);
+
 // -j, --raw, --samples, --dt, --scale, --time-column, --columns, --window,
 // --min-snr and --geometry. Numbers are taken as text and checked after
 // parsing, so that a bad one is told plainly.

@@ -149,7 +149,7 @@ int Run(const Options& given) {
     PlotFailures plots;
     std::optional<ProfileCollector> profile;
     if (!options.profilePath.empty()) profile.emplace(options.profileAxis);
-    RowWriter writer(options.format, out, options.batch.picks != nullptr, options.sgtDimensions);
+    RowWriter writer(options.format, out, options.batch.picks != nullptr, options.travel);
     ProgressMeter progress(!options.quiet && StandardErrorIsTerminal());
     const std::vector<InputFile> inputs = ExpandInputs(options.inputs);
     std::vector<std::string> stems;
@@ -195,7 +195,7 @@ int Run(const Options& given) {
                 }
             }
         }
-        made.rows = FormatRows(options.format, file, options.minGrade);
+        made.rows = FormatRows(options.format, file, options.travel);
         return std::any(std::move(made));
     };
     const bool exportsTravelTimes = options.format == ReportFormat::kTravelTime || options.format == ReportFormat::kSgt;
@@ -209,7 +209,7 @@ int Run(const Options& given) {
                 Complain(file.path + ": " + refusal);
                 failed = true;
             }
-            if (options.minGrade) belowGrade += BelowGrade(file, *options.minGrade);
+            if (options.travel.minGrade) belowGrade += BelowGrade(file, *options.travel.minGrade);
         }
         writer.Write(made.rows);
         if (profile) {
@@ -243,6 +243,13 @@ int Run(const Options& given) {
 
     writer.Finish();
     if (!writer.note().empty()) Complain(writer.note());
+    const SurveyFindings& findings = writer.findings();
+    if (findings.reciprocity > 0) counts.warnings[kReciprocityCode] += findings.reciprocity;
+    if (findings.velocityOutliers > 0) counts.warnings[kVelocityOutlierCode] += findings.velocityOutliers;
+    if (findings.dropped > 0) {
+        Complain(std::to_string(findings.dropped) + " travel time" + (findings.dropped == 1 ? "" : "s") +
+                 " warned of by the survey checks left out (--drop-flagged)");
+    }
     std::string writeError = writer.error();
     errno = 0;
     if (out != stdout && std::fclose(out) != 0 && writeError.empty()) writeError = SystemReason();
@@ -252,7 +259,7 @@ int Run(const Options& given) {
     }
     if (belowGrade > 0) {
         Complain(std::to_string(belowGrade) + " automatic pick" + (belowGrade == 1 ? "" : "s") + " graded below " +
-                 GradeName(*options.minGrade) + " left out of the travel times (--min-grade)");
+                 GradeName(*options.travel.minGrade) + " left out of the travel times (--min-grade)");
     }
     if (plots.count > 0) {
         Complain("cannot write " + std::to_string(plots.count) + " of " + std::to_string(plots.count + plots.written) +

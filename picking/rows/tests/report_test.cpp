@@ -211,18 +211,23 @@ TEST(TravelTimes, AMinimumGradeLeavesOutTheAutomaticPicksBelowIt) {
         file.traces.push_back(first);
     }
     file.traces[3].reviewed = ReviewedPick{PickStatus::kOk, PickSource::kManual, 940, 0.0094};
+    const auto options = [](std::optional<Grade> minGrade) {
+        TravelTimeOptions o;
+        o.minGrade = minGrade;
+        return o;
+    };
     const auto traces = [&](std::optional<Grade> minGrade) {
         std::vector<std::size_t> kept;
-        for (const TravelTime& time : TravelTimes(file, minGrade)) kept.push_back(time.trace);
+        for (const TravelTime& time : TravelTimes(file, options(minGrade))) kept.push_back(time.trace);
         return kept;
     };
     EXPECT_EQ(traces(std::nullopt), (std::vector<std::size_t>{0, 1, 2, 3}));
     EXPECT_EQ(traces(Grade::kFair), (std::vector<std::size_t>{0, 1, 3}));
     EXPECT_EQ(traces(Grade::kGood), (std::vector<std::size_t>{0, 3}));
     EXPECT_EQ(BelowGrade(file, Grade::kGood), 2u);
-    const std::string rows = TravelTimeRows(file, Grade::kFair);
-    EXPECT_NE(rows.find(",automatic,23.5,fair\n"), std::string::npos) << rows;
-    EXPECT_NE(rows.find(",manual,,\n"), std::string::npos) << rows;
+    const std::string rows = TravelTimeRows(TravelTimes(file, options(Grade::kFair)), {});
+    EXPECT_NE(rows.find(",automatic,23.5,fair,"), std::string::npos) << rows;
+    EXPECT_NE(rows.find(",manual,,,"), std::string::npos) << rows;
 }
 
 TEST(Report, AFailedWriteGivesTheSystemsReason) {

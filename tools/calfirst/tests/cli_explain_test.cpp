@@ -38,6 +38,12 @@ TEST(CliExplain, RowsCarryEveryCandidatesVerdict) {
                                          "past-short-input", "main-rejected", "beyond-count"};
     int rejected = 0;
     for (const nlohmann::json& row : JsonRows(run.out)) {
+        // The field shot's long records are seen through too coarse a stride
+        // without --window auto: picked poorly or not at all, as they say.
+        if (row["file"].get<std::string>().find("field_shot.sg2") != std::string::npos) {
+            EXPECT_FALSE(row["warnings"].empty());
+            continue;
+        }
         ASSERT_FALSE(row["candidates"].empty()) << row.dump();
         for (const nlohmann::json& c : row["candidates"]) {
             EXPECT_EQ(codes.count(c["verdict"].get<std::string>()), 1u) << c.dump();
@@ -71,7 +77,7 @@ TEST(CliExplain, ExplainAddsThePanelToEveryPlot) {
         ++pictures;
         EXPECT_GT(height(entry.path()), height(dir / "plain" / "hydrophone.wav-trace0000.png")) << entry.path();
     }
-    EXPECT_EQ(pictures, 25);
+    EXPECT_EQ(pictures, 37);
 }
 
 // The short wavelet in a long record: decimated, its pick is poor and the

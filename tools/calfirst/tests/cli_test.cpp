@@ -114,7 +114,7 @@ TEST(Cli, RawInputCutIntoTracesWithTheGivenInterval) {
     for (std::string line; std::getline(lines, line);) rows.push_back(line);
     ASSERT_EQ(rows.size(), 4u);
     // Nothing in the slots, no warnings and no geometry.
-    EXPECT_EQ(rows[3].substr(rows[3].find(",2,")), ",2,1000,false,,,1,0.001,0,999,whole-trace" + std::string(30 + 2 + 7, ','));
+    EXPECT_EQ(rows[3].substr(rows[3].find(",2,")), ",2,1000,false,,,1,0.001,0,999,whole-trace" + std::string(36 + 2 + 7, ','));
 }
 
 TEST(Cli, OutputFileHoldsTheRows) {

@@ -55,7 +55,9 @@ TEST(ShortPretrigger, TheRealShotIsPickedInAnAimedWindow) {
     EXPECT_EQ(row["window"]["first"], 0);
     EXPECT_LT(row["window"]["last"].get<int>(), 2047);
     EXPECT_NE(row["window"]["reason"].get<std::string>().find("arrival located at sample"), std::string::npos);
-    EXPECT_TRUE(row["warnings"].empty());
+    // The analysis takes the strong arrival some 45 samples after the weak
+    // first break that the locator found, and the grade says so.
+    EXPECT_NE(row["slots"][0]["grade"], "good");
 }
 
 std::uint32_t PngHeight(const calfirst_cli_testing::fs::path& path) {

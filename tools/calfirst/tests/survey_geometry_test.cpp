@@ -22,7 +22,7 @@ const std::string kSurvey = kSamples + "/crosshole_survey";
 // A file in the unified data format: the sensors, then the s g t rows.
 struct Sgt {
     std::vector<std::array<double, 3>> sensors;
-    std::vector<std::array<double, 3>> data;  // s, g, t
+    std::vector<std::array<double, 4>> data;  // s, g, t, err
 };
 
 Sgt ParseSgt(const std::string& text) {
@@ -46,11 +46,17 @@ Sgt ParseSgt(const std::string& text) {
     }
     const std::size_t data = count("measurements");
     std::getline(in, line);
-    EXPECT_EQ(line, "#s g t");
+    // The picks' times have their uncertainty; the model's are exact.
+    EXPECT_TRUE(line == "#s g t err" || line == "#s g t") << line;
+    const bool errors = line == "#s g t err";
     for (std::size_t k = 0; k < data && std::getline(in, line); ++k) {
         std::istringstream cells(line);
-        std::array<double, 3> d{};
+        std::array<double, 4> d{};
         cells >> d[0] >> d[1] >> d[2];
+        if (errors) {
+            cells >> d[3];
+            EXPECT_GT(d[3], 0.0) << line;
+        }
         sgt.data.push_back(d);
     }
     EXPECT_FALSE(std::getline(in, line)) << "after the data: " << line;
@@ -91,6 +97,7 @@ TEST(TravelTimes, SgtOfTheCrossholeSurveyMatchesItsModel) {
     const Outcome run = Calfirst("-q --format sgt " + kSurvey + "/shots");
     ASSERT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("\n#x y\n"), std::string::npos);
+    EXPECT_NE(run.out.find("\n#s g t err\n"), std::string::npos);
     const Sgt picked = ParseSgt(run.out);
     const Sgt model = ParseSgt(Slurp(kSurvey + "/model.sgt"));
     // Numbered alike: unique positions in order of x, y and z.
@@ -123,13 +130,17 @@ TEST(TravelTimes, TraveltimeRowsUseTheReviewedPicksAndLeaveBadTracesOut) {
     std::string line;
     std::getline(lines, line);
     EXPECT_EQ(line, "file,trace,source_x,source_y,source_z,receiver_x,receiver_y,receiver_z,offset,travel_time,"
-                    "pick_source,snr_db,grade");
+                    "pick_source,snr_db,grade,uncertainty_s,reciprocal_residual_s,zero_time_s,warnings");
     std::vector<std::string> rows;
     while (std::getline(lines, line)) rows.push_back(line);
     ASSERT_EQ(rows.size(), 15u);
     // The manual onset at sample 400: DELAY -0.001 + 400 x 20 us; receiver 3
-    // at 10 m; no SNR and no grade for a manual pick. The automatic ones have slot 0's.
-    EXPECT_EQ(rows[3], shot + ",3,0,0,14,15,0,10,15.524174696260024,0.007,manual,,");
+    // at 10 m; no SNR and no grade for a manual pick, but the uncertainty of a
+    // good one at its signal-to-noise ratio. The automatic ones have slot 0's. The manual onset is late by
+    // far more than its neighbours' velocities allow, and the row says so.
+    EXPECT_EQ(rows[3].rfind(shot + ",3,0,0,14,15,0,10,15.524174696260024,0.007,manual,,,6.42e-05,,,\"velocity-outlier: ", 0),
+              0u)
+        << rows[3];
     const nlohmann::json slot0 = JsonRows(Calfirst("-q --format jsonl " + shot).out)[2]["slots"][0];
     EXPECT_NE(rows[2].find("," + calfirst_picking::ShortestText(slot0["snrDb"].get<double>()) + "," +
                            slot0["grade"].get<std::string>()),
@@ -231,14 +242,16 @@ TEST(Sgt, SensorsAreUniqueByPositionWithUnknownCoordinatesZero) {
     a.geometry.source.x = 5.0;
     a.geometry.receiver = {1.0, -0.0, 2.0};
     a.seconds = 0.5;
+    a.uncertainty = 0.01;
     b.geometry.source = {1.0, 0.0, 2.0};  // a's receiver
     b.geometry.receiver = {5.0, std::nullopt, 0.0};  // a's source
     b.seconds = 0.25;
+    b.uncertainty = 0.002;
     // In the vertical plane of the two, depth down as negative elevation; or as they are.
-    EXPECT_EQ(SgtText({a, b}).text, "2 # shot/geophone points\n#x y\n1 -2\n5 0\n2 # measurements\n#s g t\n"
-                                    "2 1 0.5\n1 2 0.25\n");
-    EXPECT_EQ(SgtText({a, b}, 3).text, "2 # shot/geophone points\n#x y z\n1 0 2\n5 0 0\n2 # measurements\n#s g t\n"
-                                       "2 1 0.5\n1 2 0.25\n");
+    EXPECT_EQ(SgtText({a, b}).text, "2 # shot/geophone points\n#x y\n1 -2\n5 0\n2 # measurements\n#s g t err\n"
+                                    "2 1 0.5 0.01\n1 2 0.25 0.002\n");
+    EXPECT_EQ(SgtText({a, b}, 3).text, "2 # shot/geophone points\n#x y z\n1 0 2\n5 0 0\n2 # measurements\n"
+                                       "#s g t err\n2 1 0.5 0.01\n1 2 0.25 0.002\n");
 }
 
 TEST(Sgt, SensorsOutOfOneVerticalPlaneAreWrittenInThreeDimensions) {
