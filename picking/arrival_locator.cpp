@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <vector>
+#include <cstdint>
+#include <cstring>
 
 namespace calfirst_picking {
 namespace {
@@ -124,22 +125,91 @@ std::int64_t ChangePoint(const std::int16_t* x, std::int64_t end, double period)
 // so that one spike does not trigger.
 std::int64_t BlockSize(std::int64_t n) { return std::max(kSmallestBlock, n / kBlocks); }
 
+// Blocks of a trace at most: n / max(4, n / 512) is largest just below a
+// multiple of 512 samples.
+constexpr std::int64_t kMostBlocks = kBlocks + (kBlocks - 1) / kSmallestBlock;
+
+// The mean square deviation from the mean of each block, each summed in
+// the samples' order; eight blocks side by side, so that their sums do not
+// wait for one another.
+void BlockMeanSquares(const std::int16_t* x, std::int64_t size, std::int64_t count, double mean, double* out) {
+    constexpr std::int64_t kSide = 8;
+    for (std::int64_t first = 0; first < count; first += kSide) {
+        const std::int64_t blocks = std::min(kSide, count - first);
+        double squares[kSide] = {};
+        const std::int16_t* block = x + first * size;
+        for (std::int64_t i = 0; i < size; ++i) {
+            for (std::int64_t b = 0; b < blocks; ++b) {
+                const double d = block[b * size + i] - mean;
+                squares[b] += d * d;
+            }
+        }
+        for (std::int64_t b = 0; b < blocks; ++b) out[first + b] = squares[b] / static_cast<double>(size);
+    }
+}
+
+// The k-th smallest of values, all finite and not negative, whose bit
+// patterns order as they do: picked out a byte at a time from the highest
+// bit in which any two differ, with far fewer branches that the data
+// decide than nth_element takes.
+double KthSmallest(const double* values, std::int64_t n, std::int64_t k) {
+    std::array<std::uint64_t, kMostBlocks> keys;
+    std::memcpy(keys.data(), values, static_cast<std::size_t>(n) * sizeof(double));
+    std::uint64_t any = 0, all = ~std::uint64_t{0};
+    for (std::int64_t i = 0; i < n; ++i) {
+        any |= keys[i];
+        all &= keys[i];
+    }
+    int top = 63;
+    while (top > 7 && ((any ^ all) >> top) == 0) --top;
+    for (int shift = top - 7; shift >= -7 && n > 16; shift -= 8) {
+        const int from = std::max(shift, 0);  // the last byte may be shorter
+        // Two tallies, so that equal bytes in a row do not wait on one another.
+        std::array<std::array<std::int32_t, 256>, 2> tally{};
+        for (std::int64_t i = 0; i < n; ++i) ++tally[static_cast<std::size_t>(i & 1)][(keys[i] >> from) & 255];
+        std::uint64_t byte = 0;
+        for (;; ++byte) {
+            const std::int64_t here = tally[0][byte] + tally[1][byte];
+            if (k < here) break;
+            k -= here;
+        }
+        std::int64_t kept = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            keys[kept] = keys[i];
+            kept += ((keys[i] >> from) & 255) == byte;
+        }
+        n = kept;
+    }
+    std::nth_element(keys.begin(), keys.begin() + k, keys.begin() + n);
+    double value;
+    std::memcpy(&value, &keys[static_cast<std::size_t>(k)], sizeof value);
+    return value;
+}
+
+// Whether the root of a mean square m exceeds limit, as std::sqrt(m) > limit
+// says, the root taken only where the squares lie too close to tell.
+bool RootAbove(double m, double limit) {
+    constexpr double kMargin = 1e-9;  // far beyond the roundings of the squares and the root
+    const double square = limit * limit;
+    if (m < square * (1.0 - kMargin)) return false;
+    if (m > square * (1.0 + kMargin)) return true;
+    return std::sqrt(m) > limit;
+}
+
 std::optional<std::int64_t> Trigger(const std::int16_t* x, std::int64_t n, double mean) {
     const std::int64_t size = BlockSize(n);
     const std::int64_t count = n / size;
     if (count < 4) return std::nullopt;
-    std::vector<double> rms(static_cast<std::size_t>(count));
-    for (std::int64_t b = 0; b < count; ++b) {
-        double squares = 0.0;
-        for (std::int64_t i = b * size; i < (b + 1) * size; ++i) squares += (x[i] - mean) * (x[i] - mean);
-        rms[static_cast<std::size_t>(b)] = std::sqrt(squares / static_cast<double>(size));
-    }
-    std::vector<double> sorted = rms;
-    const auto quiet = sorted.begin() + static_cast<std::ptrdiff_t>(kQuietShare * static_cast<double>(count));
-    std::nth_element(sorted.begin(), quiet, sorted.end());
-    const double threshold = kTrigger * std::max(*quiet, 1.0);
+    std::array<double, kMostBlocks> squares;
+    BlockMeanSquares(x, size, count, mean, squares.data());
+    // The root keeps the order of the squares, so that the quiet block's
+    // root is the root of the quiet block's square.
+    const auto k = static_cast<std::int64_t>(kQuietShare * static_cast<double>(count));
+    const double quiet = std::sqrt(KthSmallest(squares.data(), count, k));
+    const double threshold = kTrigger * std::max(quiet, 1.0);
     for (std::int64_t b = 0; b + 1 < count; ++b) {
-        if (rms[static_cast<std::size_t>(b)] > threshold && rms[static_cast<std::size_t>(b + 1)] > threshold / 2) {
+        if (RootAbove(squares[static_cast<std::size_t>(b)], threshold) &&
+            RootAbove(squares[static_cast<std::size_t>(b + 1)], threshold / 2)) {
             return b * size;
         }
     }
