@@ -234,7 +234,8 @@ TracePick CompletePick(Analysis analysis, const Int16Samples& trace, const std::
         if (trace.sampleInterval) slot.uncertaintyTime = RoundToSignificant(samples * *trace.sampleInterval, 3);
     }
     if (warnings != nullptr) AddWarnings(analysis, options.window && options.window->automatic, *warnings);
-    return std::move(pick);
+    TracePick result = std::move(pick);
+    return result;
 }
 
 TracePick PickTrace(const Int16Samples& trace, const PickOptions& options, AnalysisAccount* account,
