@@ -137,6 +137,7 @@ private:
     struct Worker {
         std::size_t own = kNoFile;
         std::unique_ptr<TracePicker> picker;
+        std::vector<TraceToPick> traces;  // of the chunk it picks
     };
 
     bool CanRead() const { return nextRead_ < inputs_.size() && nextRead_ - nextWrite_ < window_; }
@@ -208,11 +209,16 @@ private:
         outcome.error = inputs_[f].error;
         file.chunkSize = hooks_.costlyTrace ? kCostlyChunk : kPickChunk;
         hold.unlock();
-        std::unique_ptr<Chunk> chunk = std::make_unique<Chunk>();
+        const auto newChunk = [&](std::size_t first) {
+            std::unique_ptr<Chunk> made = std::make_unique<Chunk>();
+            made->first = first;
+            made->traces.reserve(file.chunkSize);
+            return made;
+        };
+        std::unique_ptr<Chunk> chunk = newChunk(0);
         std::size_t count = 0;  // traces read
         const auto handOn = [&] {
-            std::unique_ptr<Chunk> next = std::make_unique<Chunk>();
-            next->first = count;
+            std::unique_ptr<Chunk> next = newChunk(count);
             hold.lock();
             file.chunks.push_back(std::move(chunk));
             ++file.pendingChunks;
@@ -260,7 +266,8 @@ private:
 
     // The traces of a chunk at once.
     void PickTogether(const FileOutcome& file, Chunk& chunk, Worker& self) {
-        std::vector<TraceToPick> traces;
+        std::vector<TraceToPick>& traces = self.traces;
+        traces.clear();
         try {
             if (!self.picker) {
                 self.picker = std::make_unique<TracePicker>(options_.kernels ? *options_.kernels
