@@ -1,7 +1,8 @@
 // Writes the seed corpus of the miniSEED reader fuzz target, packed by
 // libmseed itself: every encoding the reader takes, both byte orders, two
 // record lengths, files of several records that join, leave a gap or change
-// stream, and a noise record and a cut last record. Deterministic.
+// stream, a noise record and a cut last record, a log's text record, and
+// integers then floats of one stream. Deterministic.
 //
 // Usage: calfirst_mseed_seeds OUTPUT_DIR
 #include <libmseed.h>
@@ -75,6 +76,18 @@ bool WriteSeeds(const std::string& dir) {
     noisy.insert(noisy.end(), joined.begin() + 512, joined.end());
     ok &= Write(dir, "steim2_noise_record", noisy);
     ok &= Write(dir, "steim2_last_record_cut", Bytes(joined.begin(), joined.end() - 300));
+    // A log channel's text record among the data, and integers then floats
+    // of one stream.
+    calfirst_readers_testing::MiniSeedStream log;
+    log.start = ms_time2hptime(2024, 1, 0, 0, 0, 0);
+    Bytes logged(joined.begin(), joined.begin() + 1024);
+    const Bytes text = calfirst_readers_testing::PackMiniSeedText("2024-01-01 00:00:00 GPS lock\n", log);
+    logged.insert(logged.end(), text.begin(), text.end());
+    ok &= Write(dir, "steim2_and_log", logged);
+    Bytes mixed;
+    Pack(mixed, "ONE", 0.0, 100, DE_INT32, 1, 512);
+    Pack(mixed, "ONE", 0.025, 100, DE_FLOAT32, 1, 512);
+    ok &= Write(dir, "int32_then_float32", mixed);
     return ok;
 }
 

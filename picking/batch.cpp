@@ -51,6 +51,7 @@ void TakeTrace(const std::string& path, std::size_t t, calfirst_readers::Trace& 
     trace.error = std::move(read.error);
     if (options.keepHeaders) trace.headers = std::move(read.headers);
     trace.geometry = read.geometry;
+    trace.startTime = read.startTime;
     if (options.geometry) {
         if (const calfirst_readers::Geometry* given = options.geometry->Find(path, t)) trace.geometry = *given;
     }
@@ -69,10 +70,16 @@ void TakeTrace(const std::string& path, std::size_t t, calfirst_readers::Trace& 
     }
 }
 
-// With --picks: the pick of trace t checked against the picks file.
+// With --picks: the pick of trace t checked against the picks file; an
+// onset past the trace's end is the trace's error.
 void Review(const std::string& path, std::size_t t, TraceOutcome& trace, const PickCorrections* picks) {
     if (!picks) return;
-    trace.reviewed = ReviewPick(picks->Find(path, t), trace.pick, trace.input.sampleInterval, trace.input.delay);
+    const PickRow* row = picks->Find(path, t);
+    if (const std::optional<std::string> outside = row ? OnsetOutsideTrace(*row, trace.sampleCount) : std::nullopt) {
+        trace.error = *outside;
+        return;
+    }
+    trace.reviewed = ReviewPick(row, trace.pick, trace.input.sampleInterval, trace.input.delay);
 }
 
 class Scheduler {
@@ -261,7 +268,7 @@ private:
             return;
         }
         Review(file.path, t, trace, options_.picks.get());
-        if (hooks_.trace) hooks_.trace(file, trace, t, &account);
+        if (hooks_.trace && trace.error.empty()) hooks_.trace(file, trace, t, &account);
     }
 
     // The traces of a chunk at once.
@@ -287,7 +294,7 @@ private:
             TraceOutcome& trace = chunk.traces[k];
             if (!trace.error.empty()) continue;
             Review(file.path, chunk.first + k, trace, options_.picks.get());
-            if (hooks_.trace) hooks_.trace(file, trace, chunk.first + k, nullptr);
+            if (hooks_.trace && trace.error.empty()) hooks_.trace(file, trace, chunk.first + k, nullptr);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace calfirst_picking {
 
@@ -22,6 +23,25 @@ void AppendCsvQuoted(std::string_view text, std::string& out) {
         out += c;
     }
     out += '"';
+}
+
+CsvLine NextCsvLine(std::istream& in, std::string& line, std::size_t number) {
+    line.clear();
+    bool any = false;
+    for (char c; in.get(c);) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() == kLongestCsvLine) return CsvLine::kTooLong;
+        line += c;
+    }
+    if (!any) return CsvLine::kEnd;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    return CsvLine::kRead;
+}
+
+std::string TooLongLine(std::size_t number) {
+    return "line " + std::to_string(number) + " is longer than " + std::to_string(kLongestCsvLine >> 20) + " MiB";
 }
 
 std::optional<std::vector<std::string>> SplitCsvLine(const std::string& line) {

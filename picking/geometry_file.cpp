@@ -44,9 +44,15 @@ GeometryTable GeometryTable::Load(const std::string& path) {
     std::vector<std::string> header;
     std::size_t fileAt = 0, traceAt = 0;
     std::vector<std::pair<std::size_t, const Column*>> columns;
+    std::size_t repeats = 0;
+    std::string firstRepeat;
     std::string line;
-    for (std::size_t number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (std::size_t number = 1;; ++number) {
+        const CsvLine read = NextCsvLine(in, line, number);
+        if (read == CsvLine::kEnd) break;
+        if (read == CsvLine::kTooLong) {
+            throw GeometryFileError(path + ": " + TooLongLine(number) + ": not a geometry file");
+        }
         const std::string where = path + ": line " + std::to_string(number);
         if (line.empty()) continue;
         const std::optional<std::vector<std::string>> cells = SplitCsvLine(line);
@@ -92,7 +98,17 @@ GeometryTable GeometryTable::Load(const std::string& path) {
         if (!geometry.offset) geometry.offset = calfirst_readers::OffsetBetween(geometry.source, geometry.receiver);
         const std::string input = ComparablePath((folder / fs::path(file)).lexically_normal().string());
         const auto traceNumber = static_cast<std::size_t>(*trace);
-        table.rows_[std::make_pair(input, traceNumber)] = geometry;
+        Row& row = table.rows_[std::make_pair(input, traceNumber)];
+        if (row.line != 0 && repeats++ == 0) {
+            firstRepeat = "line " + std::to_string(number) + " gives " + file + " trace " + (*cells)[traceAt] +
+                          " as line " + std::to_string(row.line) + " did";
+        }
+        row = {geometry, number};
+    }
+    if (repeats > 0) {
+        table.warnings_.push_back(path + ": " + std::to_string(repeats) + (repeats == 1 ? " row gives" : " rows give") +
+                                  " a trace that a row before gave (the first: " + firstRepeat +
+                                  "); the last row of each trace is used");
     }
     if (in.bad()) throw GeometryFileError("cannot read " + path + ": " + std::strerror(errno));
     if (header.empty()) throw GeometryFileError(path + ": empty, not a geometry file");
@@ -101,7 +117,7 @@ GeometryTable GeometryTable::Load(const std::string& path) {
 
 const Geometry* GeometryTable::Find(const std::string& inputPath, std::size_t trace) const {
     const auto row = rows_.find({ComparablePath(inputPath), trace});
-    return row == rows_.end() ? nullptr : &row->second;
+    return row == rows_.end() ? nullptr : &row->second.geometry;
 }
 
 }  // namespace calfirst_picking

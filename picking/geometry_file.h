@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "calfirst_readers.h"
 
@@ -30,9 +31,17 @@ public:
     static GeometryTable Load(const std::string& path);
     // Nothing when the file has no row for the trace.
     const calfirst_readers::Geometry* Find(const std::string& inputPath, std::size_t trace) const;
+    // What the file holds that is read but worth telling, each a sentence
+    // naming the file: rows that give a trace once more (the last is used).
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
 private:
-    std::map<std::pair<std::string, std::size_t>, calfirst_readers::Geometry> rows_;
+    struct Row {
+        calfirst_readers::Geometry geometry;
+        std::size_t line = 0;
+    };
+    std::map<std::pair<std::string, std::size_t>, Row> rows_;
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace calfirst_picking

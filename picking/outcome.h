@@ -3,6 +3,7 @@
 #define CALFIRST_PICKING_OUTCOME_H
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "picking/int16_fit.h"
 #include "picking/pick.h"
 #include "picking/reviewed_pick.h"
+#include "picking/sample_time.h"
 
 namespace calfirst_picking {
 
@@ -24,6 +26,7 @@ struct TraceOutcome {
     std::vector<Warning> warnings;
     std::vector<std::pair<std::string, std::string>> headers;  // as the reader gives them
     calfirst_readers::Geometry geometry;  // the file's, or the --geometry file's where it has the trace
+    std::optional<std::int64_t> startTime;  // the file's time zero in UTC, microseconds since 1970
     std::string outputError;   // set when a front end's output of it (a plot) could not be written
     std::optional<ReviewedPick> reviewed;  // with --picks: the checked pick
 };
@@ -31,6 +34,18 @@ struct TraceOutcome {
 // With --picks, a trace marked bad is left out of every output.
 inline bool MarkedBad(const TraceOutcome& trace) {
     return trace.reviewed && trace.reviewed->status == PickStatus::kBad;
+}
+
+// The pick a trace's rows and travel time stand for: the reviewed one with
+// --picks, else slot 0's accepted onset.
+inline ReviewedPick UsedPick(const TraceOutcome& trace) {
+    return trace.reviewed ? *trace.reviewed
+                          : ReviewPick(nullptr, trace.pick, trace.input.sampleInterval, trace.input.delay);
+}
+
+// That pick's onset in UTC, where the file gives time zero.
+inline std::optional<std::int64_t> OnsetUtc(const TraceOutcome& trace) {
+    return UtcAt(trace.startTime, UsedPick(trace).onsetTime);
 }
 
 struct FileOutcome {

@@ -134,9 +134,10 @@ std::vector<PickRow> ReadPicksFile(const std::string& path) {
     std::vector<PickRow> rows;
     std::string line;
     std::size_t number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (true) {
+        const CsvLine read = NextCsvLine(in, line, ++number);
+        if (read == CsvLine::kEnd) break;
+        if (read == CsvLine::kTooLong) throw PicksFileError(path + ": " + TooLongLine(number) + ": not a picks file");
         const std::string where = path + ": line " + std::to_string(number);
         if (number == 1) {
             if (line != kHeader) throw PicksFileError(where + ": not a picks file (header '" + std::string(kHeader) + "' expected)");
@@ -148,7 +149,7 @@ std::vector<PickRow> ReadPicksFile(const std::string& path) {
         rows.push_back(ParseRow(*cells, folder, where));
     }
     if (in.bad()) throw PicksFileError("cannot read " + path + ": " + Cause());
-    if (number == 0) throw PicksFileError(path + ": empty, not a picks file");
+    if (number == 1) throw PicksFileError(path + ": empty, not a picks file");
     return rows;
 }
 

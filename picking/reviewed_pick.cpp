@@ -19,6 +19,15 @@ const PickRow* PickCorrections::Find(const std::string& inputPath, std::size_t t
     return found == rows_.end() ? nullptr : &found->second;
 }
 
+std::optional<std::string> OnsetOutsideTrace(const PickRow& row, std::size_t sampleCount) {
+    if (row.source != PickSource::kManual || !row.onsetIndex ||
+        static_cast<std::size_t>(*row.onsetIndex) < sampleCount) {
+        return std::nullopt;
+    }
+    return "--picks: the manual onset " + std::to_string(*row.onsetIndex) + " lies outside the trace's " +
+           std::to_string(sampleCount) + " samples";
+}
+
 ReviewedPick ReviewPick(const PickRow* row, const TracePick& automatic, std::optional<double> sampleInterval,
                         double delay) {
     ReviewedPick reviewed;

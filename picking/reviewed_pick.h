@@ -37,6 +37,10 @@ private:
     std::map<std::pair<std::string, std::size_t>, PickRow> rows_;
 };
 
+// Why the row's manual onset cannot be the trace's, as the review page
+// refuses it too: it lies past the trace's samples; nothing when it can.
+std::optional<std::string> OnsetOutsideTrace(const PickRow& row, std::size_t sampleCount);
+
 // The automatic pick is slot 0's onset when the picker accepted the trace.
 // A manual row replaces the onset; a bad row marks the trace bad; an
 // automatic row, or none, keeps the picker's. Times come from the trace's

@@ -1,10 +1,12 @@
-// Times and frequencies from sample counts: one rule for every pick, row
-// and binding, so that they never disagree on an edge case.
+// Times and frequencies from sample counts, and times on the clock: one
+// rule for every pick, row and binding, so that they never disagree on an
+// edge case.
 #ifndef CALFIRST_PICKING_SAMPLE_TIME_H
 #define CALFIRST_PICKING_SAMPLE_TIME_H
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace calfirst_picking {
 
@@ -17,6 +19,16 @@ std::optional<double> SampleTime(std::int64_t index, std::optional<double> sampl
 // The frequency, in Hz, of a half-wave `width` samples wide; none without
 // an interval, for a width that is not above 0, or where it is not finite.
 std::optional<double> HalfWaveFrequency(float width, std::optional<double> sampleInterval);
+
+// The UTC of a time on the trace's axis, seconds from its time zero, for
+// a trace whose time zero is start (microseconds since 1970-01-01 UTC): to
+// the nearest microsecond; none without either, or outside the years 1 to
+// 9999.
+std::optional<std::int64_t> UtcAt(std::optional<std::int64_t> start, std::optional<double> seconds);
+
+// ISO 8601 in UTC with microseconds, "2018-03-07T03:12:45.010000Z", of a
+// time in the years 1 to 9999.
+std::string UtcText(std::int64_t microseconds);
 
 }  // namespace calfirst_picking
 

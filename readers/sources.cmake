@@ -10,7 +10,9 @@ set(CALFIRST_PLAIN_READER_SOURCES
   ${CALFIRST_READERS_DIR}/src/seg2_float20.cpp
   ${CALFIRST_READERS_DIR}/src/seg2_geometry.cpp
   ${CALFIRST_READERS_DIR}/src/seg2_reader.cpp
-  ${CALFIRST_READERS_DIR}/src/text_reader.cpp)
+  ${CALFIRST_READERS_DIR}/src/seg2_time.cpp
+  ${CALFIRST_READERS_DIR}/src/text_reader.cpp
+  ${CALFIRST_READERS_DIR}/src/utc_time.cpp)
 
 set(CALFIRST_MSEED_READER_SOURCES ${CALFIRST_READERS_DIR}/src/mseed_reader.cpp)
 
@@ -25,6 +27,7 @@ set(CALFIRST_SEGY_READER_SOURCES
 set(CALFIRST_LINKED_READER_SOURCES
   ${CALFIRST_MSEED_READER_SOURCES}
   ${CALFIRST_SEGY_READER_SOURCES}
+  ${CALFIRST_READERS_DIR}/src/mpeg_audio.cpp
   ${CALFIRST_READERS_DIR}/src/sound_file_reader.cpp
   ${CALFIRST_READERS_DIR}/src/waveform_reader.cpp)
 

@@ -35,15 +35,16 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-targets=(calfirst_fuzz seg2_reader_fuzz text_reader_fuzz mseed_reader_fuzz segy_reader_fuzz)
+targets=(calfirst_fuzz seg2_reader_fuzz text_reader_fuzz mseed_reader_fuzz segy_reader_fuzz sound_reader_fuzz)
 declare -A target_flags=(
   [calfirst_fuzz]="-max_len=4098 -dict=$root/fuzz/calfirst.dict"
   [seg2_reader_fuzz]="-max_len=70000 -dict=$root/fuzz/seg2.dict"
   [text_reader_fuzz]="-max_len=16384"
   [mseed_reader_fuzz]="-max_len=40000"
   [segy_reader_fuzz]="-max_len=20000"
+  [sound_reader_fuzz]="-max_len=20000"
 )
-generators=(calfirst_seed_corpus calfirst_seg2_seeds calfirst_mseed_seeds)
+generators=(calfirst_seed_corpus calfirst_seg2_seeds calfirst_mseed_seeds calfirst_sound_seeds)
 
 missing=()
 command -v clang++ >/dev/null || missing+=(clang)
@@ -53,6 +54,8 @@ command -v llvm-cov >/dev/null || missing+=(llvm)
 command -v ninja >/dev/null || missing+=(ninja-build)
 command -v pkg-config >/dev/null || missing+=(pkg-config)
 pkg-config --exists mseed 2>/dev/null || missing+=(libmseed-dev)
+pkg-config --exists sndfile 2>/dev/null || missing+=(libsndfile1-dev)
+pkg-config --exists libmpg123 2>/dev/null || missing+=(libmpg123-dev)
 [ -f /usr/include/segyio/segy.h ] || missing+=(libsegyio-dev)
 /usr/bin/python3 -c 'import segyio' 2>/dev/null || missing+=(python3-segyio)
 if [ ${#missing[@]} -gt 0 ]; then
@@ -85,6 +88,8 @@ for t in "${targets[@]}"; do mkdir -p "$seeds/$t"; done
 "$build/fuzz/calfirst_seed_corpus" "$seeds/calfirst_fuzz"
 "$build/fuzz/calfirst_seg2_seeds" "$seeds/seg2_reader_fuzz"
 "$build/fuzz/calfirst_mseed_seeds" "$seeds/mseed_reader_fuzz"
+"$build/fuzz/calfirst_sound_seeds" "$seeds/sound_reader_fuzz"
+cp "$root"/samples/*.wav "$seeds/sound_reader_fuzz/"
 cp "$root"/samples/*.sg2 "$seeds/seg2_reader_fuzz/"
 cp "$root"/tests/fixtures/*.mseed "$seeds/mseed_reader_fuzz/"
 /usr/bin/python3 -W ignore "$root/readers/tests/write_segy.py" "$seeds/segy_reader_fuzz"

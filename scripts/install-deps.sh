@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev
-          libcli11-dev nlohmann-json3-dev libmseed-dev libsegyio-dev libsndfile1-dev libcairo2-dev libcpp-httplib-dev
+          libcli11-dev nlohmann-json3-dev libmseed-dev libsegyio-dev libsndfile1-dev libmpg123-dev libcairo2-dev libcpp-httplib-dev
           fonts-dejavu-core)
 # The Python package, its build and its tests.
 packages+=(python3-dev python3-venv python3-setuptools python3-wheel pybind11-dev python3-pybind11

@@ -4,6 +4,9 @@
 #   says so once, gives the same rows as one thread and exits 0;
 # - a large file that no format claims, or an endless device, costs its
 #   first bytes only: little memory, little time;
+# - text of very many columns or of one endless line, an endless picks or
+#   geometry file and a --columns list of very many columns are refused
+#   with little memory;
 # - a batch streams: peak memory for ten times the files stays within 1.5
 #   times that for once.
 # Builds the tool in build/limits (BUILD_DIR to change).
@@ -24,7 +27,7 @@ peak() {
   /usr/bin/python3 - "$@" <<'EOF'
 import resource, subprocess, sys
 result = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-if result.returncode not in (0, 1):
+if result.returncode not in (0, 1, 2):
     sys.exit(f"{sys.argv[1]} exited with {result.returncode}")
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
 EOF
@@ -54,6 +57,24 @@ echo "four 2 GB sparse files and /dev/zero: peak $((kb / 1024)) MB, $((SECONDS -
 [ "$kb" -lt 102400 ] || fail "peak memory ${kb} KB for inputs no format claims"
 [ $((SECONDS - t0)) -lt 20 ] || fail "inputs no format claims took $((SECONDS - t0)) s"
 rm -f "$work/sparse.bin"
+
+echo "== inputs that would claim much memory"
+/usr/bin/python3 -c "import sys; [print(' '.join(['1'] * 100000)) for _ in range(2)]" >"$work/wide.txt"
+kb=$(peak "$calfirst" -q "$work/wide.txt")
+echo "text of 100,000 columns in 400 KB: peak $((kb / 1024)) MB"
+[ "$kb" -lt 51200 ] || fail "peak memory ${kb} KB for text of 100,000 columns"
+kb=$(peak bash -c "head -c 1G /dev/zero | tr '\\0' 1 | '$calfirst' -q -")
+echo "a text line of 1 GB: peak $((kb / 1024)) MB"
+[ "$kb" -lt 51200 ] || fail "peak memory ${kb} KB for a text line of 1 GB"
+for option in --picks --geometry; do
+  kb=$(peak timeout 20 "$calfirst" -q "$option" /dev/zero samples/)
+  echo "$option /dev/zero: peak $((kb / 1024)) MB"
+  [ "$kb" -lt 51200 ] || fail "peak memory ${kb} KB for $option /dev/zero"
+done
+columns=$(/usr/bin/python3 -c "print(','.join(['1-65535'] * 1300))")
+kb=$(peak "$calfirst" -q --columns "$columns" samples/)
+echo "--columns of ${#columns} bytes: peak $((kb / 1024)) MB"
+[ "$kb" -lt 51200 ] || fail "peak memory ${kb} KB for a --columns list of ${#columns} bytes"
 
 echo "== a streamed batch"
 # Enough traces for the profile to thin its density columns already.

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "picking/rows/report_cells.h"
+#include "picking/sample_time.h"
 
 namespace calfirst_picking {
 namespace {
@@ -123,6 +124,12 @@ std::vector<Column> MakeColumns() {
                        }});
     columns.push_back({"pick_source", CellType::kText, Rows::kPicked, true, [](const Row& row) {
                            return row.trace->reviewed ? Text(SourceName(row.trace->reviewed->source)) : CellValue{};
+                       }});
+    // Last, so that the columns before keep their places: the onset of the
+    // pick the row stands for on the clock, where the file gives time zero.
+    columns.push_back({"onset_utc", CellType::kText, Rows::kPicked, false, [](const Row& row) {
+                           const std::optional<std::int64_t> utc = OnsetUtc(*row.trace);
+                           return utc ? CellValue(UtcText(*utc)) : CellValue{};
                        }});
     return columns;
 }

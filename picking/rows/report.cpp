@@ -155,7 +155,8 @@ void RowWriter::Finish() {
     if (format_ == ReportFormat::kSgt) {
         const SgtOutput sgt = SgtText(travelTimes_, travel_.sgtDimensions);
         Put(sgt.text);
-        note_ = sgt.note;
+        const std::optional<std::string> onePoint = SensorsAtOnePoint(travelTimes_);
+        note_ = onePoint ? *onePoint : sgt.note;
     }
     if (table_) {
         const std::vector<std::size_t> shown = ShownColumns(table_->layout);

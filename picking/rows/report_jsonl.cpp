@@ -79,6 +79,8 @@ Json TraceRow(const FileOutcome& file, std::size_t t) {
                 {"warnings", WarningsJson(trace.warnings)},
                 {"headers", Headers(trace.headers)},
                 {"geometry", GeometryOf(trace.geometry)}};
+    const std::optional<std::int64_t> utc = OnsetUtc(trace);
+    row["onsetUtc"] = utc ? Json(UtcText(*utc)) : Json(nullptr);
     if (trace.reviewed) {
         row["pick"] = {{"source", SourceName(trace.reviewed->source)},
                        {"onsetIndex", OrNull(trace.reviewed->onsetIndex)},

@@ -7,6 +7,7 @@
 
 #include "picking/csv_cells.h"
 #include "picking/number_text.h"
+#include "picking/sample_time.h"
 
 namespace calfirst_picking {
 namespace {
@@ -17,8 +18,7 @@ enum class Refusal { kNone, kNoPick, kNoInterval, kNoPosition };
 
 Refusal Classify(const TraceOutcome& trace, ReviewedPick& pick) {
     if (!trace.error.empty() || MarkedBad(trace)) return Refusal::kNoPick;
-    pick = trace.reviewed ? *trace.reviewed
-                          : ReviewPick(nullptr, trace.pick, trace.input.sampleInterval, trace.input.delay);
+    pick = UsedPick(trace);
     if (!pick.onsetIndex) return Refusal::kNoPick;
     if (!pick.onsetTime) return Refusal::kNoInterval;
     if (!trace.geometry.source.Known() || !trace.geometry.receiver.Known()) return Refusal::kNoPosition;
@@ -105,6 +105,7 @@ std::vector<TravelTime> AllTravelTimes(const FileOutcome& file, const std::optio
         time.seconds = *pick.onsetTime;
         time.uncertainty = UncertaintyOf(trace, pick);
         time.source = pick.source;
+        time.onsetUtc = OnsetUtc(trace);
         for (const SlotPick& slot : trace.pick.slots) {
             if (pick.source == PickSource::kAutomatic && slot.slot == 0) {
                 time.snrDb = slot.snrDb;
@@ -118,6 +119,20 @@ std::vector<TravelTime> AllTravelTimes(const FileOutcome& file, const std::optio
         times.push_back(std::move(time));
     }
     return times;
+}
+
+using SensorKey = std::array<double, 3>;
+
+SensorKey KeyOf(const Position& p) { return SensorKey{p.x.value_or(0.0), p.y.value_or(0.0), p.z.value_or(0.0)}; }
+
+// The sensors of the times, unique by position, in order of x, y and z.
+std::map<SensorKey, std::size_t> Sensors(const std::vector<TravelTime>& times) {
+    std::map<SensorKey, std::size_t> sensors;
+    for (const TravelTime& time : times) {
+        sensors[KeyOf(time.geometry.source)] = 0;
+        sensors[KeyOf(time.geometry.receiver)] = 0;
+    }
+    return sensors;
 }
 
 }  // namespace
@@ -157,7 +172,7 @@ std::vector<std::string> RefusedTravelTimes(const FileOutcome& file) {
 
 std::string TravelTimeHeader() {
     return "file,trace,source_x,source_y,source_z,receiver_x,receiver_y,receiver_z,offset,travel_time,pick_source,"
-           "snr_db,grade,uncertainty_s,reciprocal_residual_s,zero_time_s,warnings\n";
+           "snr_db,grade,uncertainty_s,reciprocal_residual_s,zero_time_s,warnings,onset_utc\n";
 }
 
 std::string TravelTimeRows(const std::vector<TravelTime>& times, const TravelTimeOptions& options) {
@@ -176,20 +191,24 @@ std::string TravelTimeRows(const std::vector<TravelTime>& times, const TravelTim
         }
         out += ',' + ShortestText(time.seconds) + ',' + SourceName(time.source) + ',' + Cell(time.snrDb) + ',' +
                (time.grade ? GradeName(*time.grade) : "") + ',' + ShortestText(time.uncertainty) + ',' +
-               Cell(time.reciprocalResidual) + ',' + zero + ',' + CsvQuoted(warnings) + '\n';
+               Cell(time.reciprocalResidual) + ',' + zero + ',' + CsvQuoted(warnings) + ',' +
+               (time.onsetUtc ? UtcText(*time.onsetUtc) : "") + '\n';
     }
     return out;
 }
 
+std::optional<std::string> SensorsAtOnePoint(const std::vector<TravelTime>& times) {
+    const std::map<SensorKey, std::size_t> sensors = Sensors(times);
+    if (sensors.size() != 1) return std::nullopt;
+    const SensorKey& at = sensors.begin()->first;
+    return "sgt: every shot and geophone of the " + std::to_string(times.size()) + " travel time" +
+           (times.size() == 1 ? "" : "s") + " lies at one point (" + Coordinate(at[0]) + " " + Coordinate(at[1]) +
+           " " + Coordinate(at[2]) + "), so they place no ray: are the positions those of the survey?";
+}
+
 SgtOutput SgtText(const std::vector<TravelTime>& times, int dimensions) {
-    using Key = std::array<double, 3>;
-    const auto key = [](const Position& p) { return Key{p.x.value_or(0.0), p.y.value_or(0.0), p.z.value_or(0.0)}; };
-    std::map<Key, std::size_t> sensors;
-    for (const TravelTime& time : times) {
-        sensors[key(time.geometry.source)] = 0;
-        sensors[key(time.geometry.receiver)] = 0;
-    }
-    std::vector<Key> positions;
+    std::map<SensorKey, std::size_t> sensors = Sensors(times);
+    std::vector<SensorKey> positions;
     for (const auto& [position, index] : sensors) positions.push_back(position);
     SgtOutput out;
     const std::optional<VerticalPlane> plane = PlaneOf(positions);
@@ -207,8 +226,8 @@ SgtOutput SgtText(const std::vector<TravelTime>& times, int dimensions) {
     }
     out.text += std::to_string(times.size()) + " # measurements\n#s g t err\n";
     for (const TravelTime& time : times) {
-        out.text += std::to_string(sensors[key(time.geometry.source)]) + ' ' +
-                    std::to_string(sensors[key(time.geometry.receiver)]) + ' ' + ShortestText(time.seconds) + ' ' +
+        out.text += std::to_string(sensors[KeyOf(time.geometry.source)]) + ' ' +
+                    std::to_string(sensors[KeyOf(time.geometry.receiver)]) + ' ' + ShortestText(time.seconds) + ' ' +
                     ShortestText(time.uncertainty) + '\n';
     }
     return out;

@@ -7,6 +7,7 @@
 #define CALFIRST_ROWS_TRAVEL_TIMES_H
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ struct TravelTime {
     PickSource source = PickSource::kAutomatic;
     std::optional<double> snrDb;  // the automatic pick's, where it has a noise window
     std::optional<Grade> grade;   // the automatic pick's; none for an analyst's
+    std::optional<std::int64_t> onsetUtc;  // the onset in UTC, microseconds since 1970, where the file gives time zero
     std::optional<double> reciprocalResidual;  // this time less its reciprocal pick's
     std::vector<calfirst_readers::Warning> warnings;  // of the survey checks
 };
@@ -73,6 +75,10 @@ struct SgtOutput {
     std::string note;  // set when the sensors could not be written as asked
 };
 SgtOutput SgtText(const std::vector<TravelTime>& times, int dimensions = 0);
+
+// A sentence for standard error when the travel times give every shot and
+// geophone one position, which no tomography can use; nothing otherwise.
+std::optional<std::string> SensorsAtOnePoint(const std::vector<TravelTime>& times);
 
 }  // namespace calfirst_picking
 

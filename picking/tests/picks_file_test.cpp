@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "picking/csv_cells.h"
 #include "picking/picks_file.h"
 #include "picking/reviewed_pick.h"
 #include "support/scratch_folder.h"
@@ -46,6 +47,29 @@ TEST(PicksFile, RowsComeBackWithFileNamesRelativeToTheirFolder) {
         EXPECT_EQ(back[r].onsetTime, rows[r].onsetTime);
         EXPECT_EQ(back[r].source, rows[r].source);
         EXPECT_EQ(back[r].status, rows[r].status);
+    }
+}
+
+// A spreadsheet's byte order mark is no part of the header; an endless or
+// binary input stops at the line limit, having read no further.
+TEST(PicksFile, ByteOrderMarkIsSkippedAndLinesHaveALimit) {
+    const ScratchFolder dir("bom");
+    const std::string path = dir / "picks.csv";
+    std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF" "file,trace,onset_index,onset_time,source,status\r\n"
+                                             "a.sg2,0,7,,manual,ok\r\n";
+    const std::vector<PickRow> rows = ReadPicksFile(path);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].onsetIndex, 7);
+    std::ofstream(path, std::ios::binary) << "file,trace,onset_index,onset_time,source,status\n"
+                                          << std::string(kLongestCsvLine + 1, 'a');
+    for (const std::string& input : {path, std::string("/dev/zero")}) {
+        try {
+            ReadPicksFile(input);
+            ADD_FAILURE() << input << " accepted";
+        } catch (const PicksFileError& error) {
+            const std::string line = input == path ? "2" : "1";
+            EXPECT_EQ(error.what(), input + ": line " + line + " is longer than 1 MiB: not a picks file");
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 """read and pick_files: the waveform readers and the command-line tool's rows."""
 
 import csv
+import datetime
 import io
 import math
 import os
@@ -12,7 +13,7 @@ import pandas as pd
 
 from . import _calfirst
 from ._pick import COLUMNS, GEOMETRY_COLUMNS, _options, _threads
-from ._samples import MAX_SAMPLES, Source, positive_seconds, sample_scale
+from ._samples import MAX_SAMPLES, Source, positive_seconds, sample_scale, utc_datetime
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
@@ -25,9 +26,11 @@ class TraceWarning(NamedTuple):
     """Something worth telling about a trace that was read: a stable code and a message.
 
     Codes: "truncated" (the file ends before the samples its header
-    promises), "noise-records" and "trailing-bytes" (miniSEED bytes that
-    were skipped or left unread), "uneven-time" (a text time column with
-    uneven steps).
+    promises), "noise-records", "text-records" and "trailing-bytes"
+    (miniSEED bytes that were skipped or left unread), "steim-integrity" (a
+    miniSEED record whose samples may be wrong), "uneven-time" (a text time
+    column with uneven steps), "unreadable-time" and "time-basis" (a start
+    time that cannot be read, or is not UTC).
     """
 
     code: str
@@ -43,22 +46,29 @@ class Trace:
     ``headers`` what the file says about the trace, name to text as the
     file gives them (SEG-2 its free strings; miniSEED network, station,
     location, channel, quality, start_time, sample_rate; sound files format,
-    encoding, channels, channel, sample_rate; text column and name). ``error`` is set, and
+    encoding, channels, channel, sample_rate; text column and name; bytes that
+    are not UTF-8 as replacement characters, as in the tool's JSON Lines). ``error`` is set, and
     ``samples`` empty, for a trace the file cuts off; ``warnings`` are
     :class:`TraceWarning` tuples; ``geometry`` the source and receiver
     positions and the offset in metres by the tool's column names
-    (source_x ... offset), None where the file gives none. :func:`pick` and :func:`plot` take a Trace
+    (source_x ... offset), None where the file gives none. ``starttime`` is
+    the trace's time zero (from which ``delay`` and the onset times count)
+    as a timezone-aware datetime in UTC, where the file gives it: miniSEED
+    its first record's start, SEG-2 ACQUISITION_DATE and ACQUISITION_TIME
+    (taken as UTC), SEG-Y its trace header's time in a UTC or GMT time
+    basis; else None. ``Pick.onset_at`` is then the onset's. :func:`pick` and :func:`plot` take a Trace
     and bring it into int16 as the command-line tool does (:meth:`int16`).
     """
 
     __slots__ = ("samples", "dt", "delay", "headers", "units_per_sample", "path", "index", "error", "warnings",
-                 "geometry")
+                 "geometry", "starttime")
 
     def __init__(self, samples: np.ndarray, dt: Optional[float] = None, delay: float = 0.0,
                  headers: Optional[Dict[str, str]] = None, units_per_sample: float = 1.0,
                  path: Optional[str] = None, index: int = 0, error: Optional[str] = None,
                  warnings: Sequence[TraceWarning] = (),
-                 geometry: Optional[Dict[str, Optional[float]]] = None) -> None:
+                 geometry: Optional[Dict[str, Optional[float]]] = None,
+                 starttime: Optional[datetime.datetime] = None) -> None:
         self.samples = samples
         self.dt = dt
         self.delay = delay
@@ -69,6 +79,7 @@ class Trace:
         self.error = error
         self.warnings = list(warnings)
         self.geometry = {name: None for name in GEOMETRY_COLUMNS} if geometry is None else geometry
+        self.starttime = starttime
 
     def int16(self, scale: Optional[float] = None) -> "tuple[np.ndarray, float]":
         """The samples the picker gets, and the scale (int16 units per file unit).
@@ -89,7 +100,7 @@ class Trace:
     def __calfirst_source__(self, dt: Any, delay: Any, scale: Any) -> Source:
         samples, factor = self.int16(scale)
         own_dt = self.dt if self.dt is not None else positive_seconds(dt, "dt")
-        return Source(samples, own_dt, self.delay, factor, None, self.geometry)
+        return Source(samples, own_dt, self.delay, factor, self.starttime, self.geometry)
 
     def __len__(self) -> int:
         return len(self.samples)
@@ -118,7 +129,7 @@ def read(path: PathLike, *, raw: bool = False, samples_per_trace: Optional[int] 
          time_column: Optional[int] = None, columns: Optional[Iterable[int]] = None) -> List[Trace]:
     """Read the traces of one waveform file, its format told by content.
 
-    Text (one trace per column), SEG-2, miniSEED, sound files; with
+    Text (one trace per column), SEG-2, SEG-Y, Seismic Unix, miniSEED, sound files; with
     ``raw=True`` headerless little-endian int16, cut into traces of
     ``samples_per_trace``. For text, ``time_column`` is the column of times
     in seconds (it gives the interval and delay and is no trace; without it
@@ -140,7 +151,8 @@ def read(path: PathLike, *, raw: bool = False, samples_per_trace: Optional[int] 
     except _calfirst.ReadError as error:
         raise ReadError(f"{name}: {error}") from None
     return [Trace(item["samples"], item["dt"], item["delay"], item["headers"], item["units_per_sample"], name, i,
-                  item["error"], [TraceWarning(*w) for w in item["warnings"]], item["geometry"])
+                  item["error"], [TraceWarning(*w) for w in item["warnings"]], item["geometry"],
+                  None if item["start"] is None else utc_datetime(item["start"]))
             for i, item in enumerate(items)]
 
 
@@ -248,12 +260,28 @@ def _typed(cells: List[str], kind: str) -> Any:
     return np.array([float(c) if c != "" else math.nan for c in cells], dtype=kind)
 
 
+def _file_text(cell: str) -> str:
+    """Text from a file (a header, a message quoting it) as the tool's JSON Lines give it: bytes that are not
+    UTF-8 as replacement characters."""
+    return cell.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+
+
 def csv_frame(text: bytes) -> pd.DataFrame:
-    """The tool's CSV output as a typed DataFrame; columns it adds later keep their values, typed by content."""
-    rows = list(csv.reader(io.StringIO(text.decode("utf-8", "surrogateescape"), newline="")))
+    """The tool's CSV output as a typed DataFrame; columns it adds later keep their values, typed by content.
+
+    File names keep their bytes as os.fsdecode does; other text that is not UTF-8 gets replacement characters.
+    """
+    clean = True
+    try:
+        decoded = text.decode("utf-8")
+    except UnicodeDecodeError:
+        decoded, clean = text.decode("utf-8", "surrogateescape"), False
+    rows = list(csv.reader(io.StringIO(decoded, newline="")))
     header, body = rows[0], rows[1:]
     columns = {}
     for i, name in enumerate(header):
         cells = [row[i] for row in body]
+        if not clean and name != "file":
+            cells = [_file_text(c) for c in cells]
         columns[name] = _typed(cells, COLUMN_TYPES.get(name) or _infer(cells))
     return pd.DataFrame(columns, columns=header)

@@ -1,6 +1,7 @@
 """pick and pick_many: the library's record, decoded."""
 
 
+import datetime
 import os
 from typing import Any, Dict, Iterable, List, NamedTuple, Optional, Sequence, Tuple
 
@@ -8,7 +9,8 @@ import numpy as np
 import pandas as pd
 
 from . import _calfirst
-from ._samples import Source, check_length, finite_seconds, looks_like_trace, positive_seconds, real_number, sample_scale, source
+from ._samples import (Source, check_length, finite_seconds, looks_like_trace, positive_seconds, real_number,
+                       sample_scale, source, utc_datetime, utc_microseconds)
 
 FRAME_LENGTH = 512
 SLOTS = 3
@@ -166,10 +168,20 @@ class Pick:
 
     @property
     def onset_at(self) -> Any:
-        """starttime + onset_time, for traces that carry a start time (ObsPy's UTCDateTime)."""
+        """starttime + onset_time, for traces that carry a start time.
+
+        A datetime (naive ones taken as UTC) or ISO 8601 text gives a datetime, to the microsecond by the tool's
+        rule for ``onset_utc``; ObsPy's UTCDateTime gives a UTCDateTime by its own arithmetic.
+        """
         if self.starttime is None or self.onset_time is None:
             return None
-        return self.starttime + self.onset_time
+        if not isinstance(self.starttime, (datetime.datetime, str)):
+            return self.starttime + self.onset_time
+        at = _calfirst.utc_at(utc_microseconds(self.starttime), self.onset_time)
+        if at is None:
+            return None
+        naive = isinstance(self.starttime, datetime.datetime) and self.starttime.tzinfo is None
+        return utc_datetime(at).replace(tzinfo=None) if naive else utc_datetime(at)
 
     def __repr__(self) -> str:
         if not self.accepted:
@@ -307,6 +319,7 @@ def pick_many(traces: Any, threads: Optional[int] = None, *, dt: Optional[float]
     scales = np.ones(n)
     errors: List[Optional[str]] = [None] * n
     geometry = {name: np.full(n, np.nan) for name in GEOMETRY_COLUMNS}
+    starts: List[Optional[int]] = [None] * n
     for i in np.flatnonzero(lengths < 0).tolist():
         try:
             src = source(items[i], dt, delay, scale)
@@ -314,12 +327,13 @@ def pick_many(traces: Any, threads: Optional[int] = None, *, dt: Optional[float]
             items[i], errors[i] = None, str(error)
             continue
         items[i] = src.samples
+        starts[i] = utc_microseconds(src.starttime)
         dts[i] = np.nan if src.dt is None else src.dt
         delays[i], scales[i] = src.delay, src.scale
         for name, value in (src.geometry or {}).items():
             if value is not None:
                 geometry[name][i] = value
-    return _frame(_calfirst.pick_list(items, workers, dts, delays, scales, errors, geometry, options))
+    return _frame(_calfirst.pick_list(items, workers, dts, delays, scales, errors, geometry, starts, options))
 
 
 def _pick_matrix(traces: np.ndarray, workers: int, dt: Any, delay: Any, scale: Any,

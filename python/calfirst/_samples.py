@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import datetime
 import math
 import numbers
 import warnings
@@ -24,6 +25,32 @@ class Source(NamedTuple):
     scale: float
     starttime: Any
     geometry: Optional[Dict[str, Optional[float]]] = None  # a calfirst.Trace's, by the tool's column names
+
+
+_EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
+
+
+def utc_microseconds(start: Any) -> Optional[int]:
+    """A start time as microseconds since 1970 UTC: a datetime (a naive one taken as UTC), ObsPy's UTCDateTime
+    or ISO 8601 text; None for None and for objects of other kinds."""
+    if isinstance(start, str):
+        try:
+            start = datetime.datetime.fromisoformat(start)
+        except ValueError:
+            raise ValueError(f"a start time must be an ISO 8601 date and time, got {start!r}") from None
+    if isinstance(start, datetime.datetime):
+        if start.tzinfo is None:
+            start = start.replace(tzinfo=datetime.timezone.utc)
+        return (start - _EPOCH) // datetime.timedelta(microseconds=1)
+    ns = getattr(start, "ns", None)  # UTCDateTime's nanoseconds since 1970
+    if isinstance(ns, numbers.Integral) and not isinstance(ns, bool):
+        return int(ns) // 1000
+    return None
+
+
+def utc_datetime(microseconds: int) -> datetime.datetime:
+    """Microseconds since 1970 as a timezone-aware datetime in UTC."""
+    return _EPOCH + datetime.timedelta(microseconds=microseconds)
 
 
 def positive_seconds(value: Any, name: str) -> Optional[float]:

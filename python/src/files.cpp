@@ -38,6 +38,14 @@ py::array_t<T> ToArray(const std::vector<T>& values) {
     return array;
 }
 
+// Text from a file, which need not be UTF-8: as the tool's JSON Lines give
+// it, each byte that is not UTF-8 a replacement character.
+py::str FileText(const std::string& text) {
+    PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+    if (!decoded) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(decoded);
+}
+
 // Each trace as a dict of what the reader gives; ReadError propagates (the
 // module maps it to calfirst's ReadError).
 py::list Read(const std::string& path, const py::dict& keywords) {
@@ -54,12 +62,15 @@ py::list Read(const std::string& path, const py::dict& keywords) {
         item["units_per_sample"] = trace.unitsPerSample;
         item["dt"] = trace.sampleInterval ? py::cast(*trace.sampleInterval) : py::none();
         item["delay"] = trace.delay;
-        item["error"] = trace.error.empty() ? py::none() : py::cast(trace.error);
+        item["start"] = trace.startTime ? py::cast(*trace.startTime) : py::none();
+        item["error"] = trace.error.empty() ? py::object(py::none()) : py::object(FileText(trace.error));
         py::list warnings;
-        for (const calfirst_readers::Warning& w : trace.warnings) warnings.append(py::make_tuple(w.code, w.message));
+        for (const calfirst_readers::Warning& w : trace.warnings) {
+            warnings.append(py::make_tuple(w.code, FileText(w.message)));
+        }
         item["warnings"] = warnings;
         py::dict headers;
-        for (const auto& [name, text] : trace.headers) headers[py::str(name)] = py::str(text);
+        for (const auto& [name, text] : trace.headers) headers[FileText(name)] = FileText(text);
         item["headers"] = headers;
         // As the tool's geometry columns, None where the file gives none.
         py::dict geometry;
@@ -125,7 +136,15 @@ std::vector<py::bytes> ExpandInputs(const std::vector<std::string>& paths) {
 }  // namespace
 
 void AddFileFunctions(py::module_& m) {
-    py::register_exception<calfirst_readers::ReadError>(m, "ReadError", PyExc_OSError);
+    static py::exception<calfirst_readers::ReadError> readError(m, "ReadError", PyExc_OSError);
+    // Its message may quote the file's bytes, which need not be UTF-8.
+    py::register_exception_translator([](std::exception_ptr thrown) {
+        try {
+            if (thrown) std::rethrow_exception(thrown);
+        } catch (const calfirst_readers::ReadError& error) {
+            PyErr_SetObject(readError.ptr(), FileText(error.what()).ptr());
+        }
+    });
     m.def("read", &Read, py::arg("path"), py::arg("options"),
           "read(path, options) -> list of dicts: the traces as the file stores them.");
     m.def("expand_inputs", &ExpandInputs, py::arg("paths"),

@@ -193,17 +193,19 @@ py::array_t<std::int64_t> ReadyLengths(const py::list& traces) {
 // The list keeps the arrays alive while the lock is released. An item that
 // is None is a trace that could not be brought into int16: errors holds
 // why. dt, delay and scale hold one value per trace, the geometry one
-// array per column (NaN: unknown).
+// array per column (NaN: unknown), starts each trace's time zero in UTC
+// (microseconds since 1970, None: unknown).
 py::dict PickList(const py::list& traces, unsigned threads, const DoubleArray& dt, const DoubleArray& delay,
                   const DoubleArray& scale, const std::vector<std::optional<std::string>>& errors,
-                  const std::map<std::string, DoubleArray>& geometry, const py::dict& keywords) {
+                  const std::map<std::string, DoubleArray>& geometry,
+                  const std::vector<std::optional<std::int64_t>>& starts, const py::dict& keywords) {
     const std::size_t n = traces.size();
     for (const DoubleArray* values : {&dt, &delay, &scale}) {
         if (values->ndim() != 1 || static_cast<std::size_t>(values->size()) != n) {
             throw py::value_error("dt, delay and scale need one value per trace");
         }
     }
-    if (errors.size() != n) throw py::value_error("errors needs one value per trace");
+    if (errors.size() != n || starts.size() != n) throw py::value_error("errors and starts need one value per trace");
     std::vector<TraceInput> inputs(n);
     for (std::size_t i = 0; i < n; ++i) {
         py::handle item = traces[i];
@@ -217,6 +219,7 @@ py::dict PickList(const py::list& traces, unsigned threads, const DoubleArray& d
             const auto array = py::reinterpret_borrow<Int16Array>(item);
             inputs[i] = Input(array.data(), SampleCount(array.size()), dt.data()[i], delay.data()[i], scale.data()[i]);
         }
+        inputs[i].startTime = starts[i];
     }
     for (std::size_t i = 0; i < n; ++i) {
         for (const auto& [name, cell] : GeometryCells(inputs[i].geometry)) {
@@ -230,6 +233,11 @@ py::dict PickList(const py::list& traces, unsigned threads, const DoubleArray& d
         }
     }
     return PickInputs(inputs, threads, keywords);
+}
+
+// A time on a trace's axis in UTC, by the rows' rule.
+std::optional<std::int64_t> UtcAtOf(std::optional<std::int64_t> start, std::optional<double> seconds) {
+    return calfirst_picking::UtcAt(start, seconds);
 }
 
 // The sample time and half-wave frequency of a slot, by the rows' rule.
@@ -326,9 +334,11 @@ PYBIND11_MODULE(_calfirst, m) {
     m.def("ready_lengths", &ReadyLengths, py::arg("traces"),
           "ready_lengths(traces): per item its length if it is a 1-D contiguous int16 array, else -1.");
     m.def("pick_list", &PickList, py::arg("traces"), py::arg("threads"), py::arg("dt"), py::arg("delay"),
-          py::arg("scale"), py::arg("errors"), py::arg("geometry"), py::arg("options"),
-          "pick_list(traces, threads, dt, delay, scale, errors, geometry, options) -> dict of columns: "
+          py::arg("scale"), py::arg("errors"), py::arg("geometry"), py::arg("starts"), py::arg("options"),
+          "pick_list(traces, threads, dt, delay, scale, errors, geometry, starts, options) -> dict of columns: "
           "every 1-D int16 array of a list, None for a trace that failed.");
+    m.def("utc_at", &UtcAtOf, py::arg("start"), py::arg("seconds"),
+          "utc_at(start, seconds) -> microseconds since 1970 UTC of a time on a trace's axis, None where unknown.");
     m.def("slot_times", &SlotTimes, py::arg("onset"), py::arg("width"), py::arg("dt"), py::arg("delay"),
           "slot_times(onset, width, dt, delay) -> (onset_time, frequency), None where unknown.");
     m.def("fit_int16", &FitInt16, py::arg("samples"), py::arg("units_per_sample"), py::arg("scale"),

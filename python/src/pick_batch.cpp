@@ -87,6 +87,7 @@ void PickClaimed(const std::vector<TraceInput>& traces, const std::vector<Column
                 outcome.sampleCount = in.samples.count;
                 outcome.error = in.error;
                 outcome.geometry = in.geometry;
+                outcome.startTime = in.startTime;
                 if (outcome.error.empty()) picks.push_back({in.samples, &outcome.pick, &outcome.warnings, &outcome.error});
             }
             picker.Pick(picks.data(), picks.size(), options);

@@ -20,6 +20,7 @@ struct TraceInput {
     double scale = 1.0;                      // int16 units per sample unit
     std::string error;                       // why the trace could not be brought into int16
     calfirst_readers::Geometry geometry;
+    std::optional<std::int64_t> startTime;   // time zero in UTC, microseconds since 1970
 };
 
 // Where one column's values go, one per trace: integers and booleans with a

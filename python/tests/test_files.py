@@ -1,11 +1,13 @@
 """read and pick_files: the tool's readers and rows, against calfirst --format csv."""
 
 import csv
+import datetime
 import io
 import math
 import os
 import pathlib
 import subprocess
+import types
 
 import numpy as np
 import pandas as pd
@@ -172,6 +174,59 @@ def test_headers_say_what_each_file_says():
     assert (wav["channel"], wav["channels"], wav["format"]) == ("1", "2", "WAV (Microsoft)")
     text = calfirst.read(SAMPLES / "borehole_traces.csv")[2].headers
     assert text["column"] == str(int(text["column"])) and "name" in text
+
+
+def test_text_that_is_not_utf8_reads_as_the_tool_gives_it(tmp_path):
+    """Headers and messages quoting a file's bytes get replacement characters; file names keep their bytes."""
+    seg2 = tmp_path / "note.sg2"
+    data = (SAMPLES / "crosshole_log.sg2").read_bytes()
+    seg2.write_bytes(data.replace(b"synthetic cross-hole", b"synth\xe9tic cross-hole"))
+    assert calfirst.read(seg2)[0].headers["NOTE"].startswith("synth\ufffdtic cross-hole")
+    latin = tmp_path / "latin.txt"
+    latin.write_bytes(b"caf\xe9 a\n1 2\n3 4\n")
+    assert calfirst.read(latin)[0].headers["name"] == "caf\ufffd"
+    bad = pathlib.Path(os.fsdecode(bytes(tmp_path) + b"/bad\xe9.txt"))
+    bad.write_bytes(b"a,b\n1,2\n3,\xe9\n")
+    message = "text, line 3: column 2: '\ufffd' is not a number"
+    with pytest.raises(calfirst.ReadError, match=message):
+        calfirst.read(bad)
+    frame = calfirst.pick_files([bad, latin])
+    assert frame["file"].tolist() == [str(bad), str(latin), str(latin)] and frame["error"][0] == message
+    frame.drop(columns="file").to_csv(tmp_path / "rows.csv")  # no surrogates left to refuse
+
+
+def test_starts_and_onsets_on_the_clock():
+    """Trace.starttime is the file's time zero in UTC; the onset on the clock is the same in Pick.onset_at,
+    pick_files and pick_many, whether the start is a datetime, naive or aware, ISO text or ObsPy's UTCDateTime."""
+    utc = datetime.timezone.utc
+    log = calfirst.read(SAMPLES / "crosshole_log.sg2")[0]  # ACQUISITION_DATE 14/MAR/2024, ACQUISITION_TIME 10:31:07
+    assert log.starttime == datetime.datetime(2024, 3, 14, 10, 31, 7, tzinfo=utc)
+    (mseed, *_) = calfirst.read(ROOT / "tests" / "fixtures" / "fullseed.mseed")
+    assert mseed.starttime == datetime.datetime.fromisoformat(mseed.headers["start_time"]).replace(tzinfo=utc)
+    assert calfirst.read(SAMPLES / "borehole_traces.csv")[0].starttime is None
+    pick = calfirst.pick(log)
+    assert pick.onset_at == log.starttime + datetime.timedelta(seconds=pick.onset_time)
+    onset_utc = pick.onset_at.strftime("%Y-%m-%dT%H:%M:%S.%fZ")
+    assert calfirst.pick_files(SAMPLES / "crosshole_log.sg2")["onset_utc"][0] == onset_utc
+
+    class UTCDateTime:  # stands in for ObsPy's: nanoseconds since 1970, and adds seconds itself
+        def __init__(self, ns):
+            self.ns = ns
+
+        def __add__(self, seconds):
+            return UTCDateTime(self.ns + round(seconds * 1e9))
+
+    samples = log.int16()[0]
+    for start in (log.starttime, log.starttime.replace(tzinfo=None), "2024-03-14T10:31:07Z",
+                  UTCDateTime(1710412267 * 10**9)):
+        trace = types.SimpleNamespace(data=samples, stats=types.SimpleNamespace(delta=log.dt, starttime=start))
+        at = calfirst.pick(trace, delay=log.delay).onset_at
+        if isinstance(start, UTCDateTime):
+            assert at.ns == 1710412267 * 10**9 + round(pick.onset_time * 1e9)
+        else:
+            assert at.replace(tzinfo=utc) == pick.onset_at and (at.tzinfo is None) == (start == log.starttime.replace(tzinfo=None))
+        assert calfirst.pick_many([trace], delay=log.delay)["onset_utc"][0] == onset_utc
+    assert calfirst.pick_many([samples], dt=log.dt)["onset_utc"].isna().all()
 
 
 def test_raw_files_are_cut_into_traces(tmp_path):

@@ -1,6 +1,7 @@
 // calfirst_readers: recorded waveforms read from SEG-2, SEG-Y and Seismic
 // Unix (segyio), miniSEED (and the data records of full SEED volumes), sound
-// files (libsndfile), text and raw int16, the format recognised by content.
+// files (libsndfile; MPEG audio through libmpg123), text and raw int16, the
+// format recognised by content.
 //
 // Contract:
 // - A reader hands over the samples as the file stores them (as double),
@@ -42,12 +43,20 @@ namespace calfirst_readers {
 //                    padding records) were skipped
 //   "trailing-bytes" miniSEED: bytes after the last record, too few for
 //                    one, were left unread
+//   "text-records"   miniSEED: records of text (a log channel) were skipped
+//   "steim-integrity" miniSEED: a Steim record's last sample is not the one
+//                    its frames end on (libmseed decodes it all the same)
 //   "uneven-time"    text: the time column's steps differ by more than
 //                    1 %, and their mean is taken as the interval
 //   "unreadable-location"  SEG-2: SOURCE_LOCATION or RECEIVER_LOCATION is
 //                    not one to three numbers; that position is unknown
 //   "sample-count"   SEG-Y: the binary header and trace 0 give different
 //                    sample counts; the message says which is read and why
+//   "unreadable-time" SEG-2 ACQUISITION_DATE or ACQUISITION_TIME, or the
+//                    SEG-Y trace header's time, is no date or time: the
+//                    start time is unknown
+//   "time-basis"     SEG-Y: the trace header's time is not UTC or GMT (local,
+//                    GPS, other or not said): no start time is given
 // Warnings about the file as a whole are on each of its traces.
 struct Warning {
     std::string code;
@@ -74,7 +83,8 @@ struct Geometry {
 
 // The offset two positions give: the receiver's x less the source's when
 // both give x alone, else the distance between them when both give the
-// same coordinates; nothing otherwise.
+// same coordinates; nothing otherwise, nor where the positions lie so far
+// apart that it is no finite number.
 std::optional<double> OffsetBetween(const Position& source, const Position& receiver);
 
 // One trace as the file stores it.
@@ -83,12 +93,18 @@ struct Trace {
     double unitsPerSample = 1.0;            // stored value times this is the file's unit
     std::optional<double> sampleInterval;   // seconds, when the file gives one
     double delay = 0.0;                     // seconds from time zero to sample 0
+    // Time zero in UTC, microseconds since 1970-01-01T00:00:00Z, where the
+    // file gives it: miniSEED the start of the trace's first record; SEG-2
+    // ACQUISITION_DATE and ACQUISITION_TIME (which give no time zone: taken
+    // as UTC); SEG-Y the trace header's year, day, hour, minute and second
+    // when its time basis is GMT or UTC (else the warning "time-basis").
+    std::optional<std::int64_t> startTime;
     std::string error;                      // set when this trace could not be read; no samples then
     std::vector<Warning> warnings;
     // What the file says about the trace, name and text as it gives them:
     // SEG-2 its free strings (the file's, then the trace's, which win);
-    // miniSEED network, station, location, channel, quality, start_time,
-    // sample_rate; sound files format, encoding, channels, channel,
+    // miniSEED network, station, location, channel, quality (the codes
+    // of the trace's records, "D" or "D, Q"), start_time, sample_rate; sound files format, encoding, channels, channel,
     // sample_rate; text column (from 1) and name (its header cell); SEG-Y
     // and Seismic Unix the fields of the binary and the trace header that
     // are not zero, by their Seismic Unix names (hns, format, tracl, sx,
@@ -115,6 +131,23 @@ struct ReadOptions {
     std::optional<std::size_t> timeColumn;
     std::vector<std::size_t> columns;
 };
+
+// Text of more columns than this is refused: as many traces as a SEG-2
+// file holds at most.
+constexpr std::size_t kMostTextColumns = 65535;
+
+// A format calfirst reads. The formats are told apart by content in the
+// order WaveformFormats gives them, save those read only when asked for.
+struct WaveformFormat {
+    const char* name;         // as errors name it: "SEG-2", "miniSEED", "sound file" ...
+    const char* description;  // for help: the name and what of it is read
+    bool byContent;           // false: read only when asked for (raw int16)
+};
+std::vector<WaveformFormat> WaveformFormats();
+
+// The names, those told by content first: "SEG-2, miniSEED, ...; raw int16
+// only when asked for", as the refusal of an unknown input gives them.
+std::string WaveformFormatList();
 
 // The traces of one input, in the file's order (damaged miniSEED records
 // last). Throws ReadError with the format and place when the input cannot

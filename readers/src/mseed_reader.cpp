@@ -7,9 +7,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace calfirst_readers {
@@ -253,26 +255,48 @@ struct ParsedRecord {
     ~ParsedRecord() { msr_free(&record); }
 };
 
-Trace ToTrace(const MSTrace& source, std::size_t index) {
+// What the records of one trace said beyond their samples: their quality
+// codes, each once, and the checks libmseed's decoder found failed.
+struct TraceNotes {
+    std::string qualities;
+    std::size_t failedChecks = 0;
+    std::string firstFailure;  // "byte N"
+    std::string libraryWords;  // what libmseed said of it
+};
+
+static_assert(HPTMODULUS == 1000000, "start times are kept in microseconds, as libmseed's are");
+
+Trace ToTrace(const MSTrace& source, const TraceNotes& notes) {
     Trace trace;
     if (source.samprate > 0.0) trace.sampleInterval = 1.0 / source.samprate;
+    trace.startTime = source.starttime;
     char start[32] = "";
     ms_hptime2isotimestr(source.starttime, start, 1);
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.17g", source.samprate);
+    std::string quality;
+    for (char code : notes.qualities) quality += (quality.empty() ? "" : ", ") + std::string(1, code);
     trace.headers = {{"network", source.network},   {"station", source.station},
                      {"location", source.location}, {"channel", source.channel},
-                     {"quality", std::string(1, source.dataquality)}, {"start_time", start},
+                     {"quality", quality},           {"start_time", start},
                      {"sample_rate", rate}};
+    if (notes.failedChecks == 1) {
+        trace.warnings.push_back({"steim-integrity", notes.firstFailure + ": the record's last sample is not the one "
+                                                     "its Steim frames end on, so its samples may be wrong (libmseed: " +
+                                                     notes.libraryWords + ")"});
+    } else if (notes.failedChecks > 1) {
+        trace.warnings.push_back({"steim-integrity", std::to_string(notes.failedChecks) +
+                                                     " records' last samples are not the ones their Steim frames end "
+                                                     "on, so their samples may be wrong; the first, " +
+                                                     notes.firstFailure + " (libmseed: " + notes.libraryWords + ")"});
+    }
     const std::size_t count = static_cast<std::size_t>(source.numsamples);
     trace.samples.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         switch (source.sampletype) {
             case 'i': trace.samples[i] = static_cast<const std::int32_t*>(source.datasamples)[i]; break;
             case 'f': trace.samples[i] = static_cast<const float*>(source.datasamples)[i]; break;
-            case 'd': trace.samples[i] = static_cast<const double*>(source.datasamples)[i]; break;
-            default:
-                throw ReadError("trace " + std::to_string(index) + " holds text records, not samples");
+            default: trace.samples[i] = static_cast<const double*>(source.datasamples)[i]; break;
         }
     }
     return trace;
@@ -345,10 +369,44 @@ private:
     bool ended_ = false;
 };
 
-// One data record decoded by libmseed and added to the group; a ReadError
-// when libmseed reads it otherwise than it was checked, or cannot decode it.
-void AddRecord(const std::uint8_t* bytes, const RecordLayout& layout, std::uint64_t offset, MSRecord*& parsed,
-               MSTraceGroup* group) {
+const char* SampleTypeName(char type) {
+    switch (type) {
+        case 'i': return "integers";
+        case 'f': return "32-bit floats";
+        case 'd': return "64-bit floats";
+        default: return "text";
+    }
+}
+
+// Why a decoded record joins no trace of the group: the trace of its stream
+// that it continues holds samples of another type.
+std::string WhyNotJoined(const MSRecord& record, MSTraceGroup* group) {
+    for (const MSTrace* trace = group->traces; trace; trace = trace->next) {
+        if (trace->sampletype != record.sampletype && std::strcmp(trace->network, record.network) == 0 &&
+            std::strcmp(trace->station, record.station) == 0 && std::strcmp(trace->location, record.location) == 0 &&
+            std::strcmp(trace->channel, record.channel) == 0) {
+            char name[64];
+            msr_srcname(const_cast<MSRecord*>(&record), name, 0);
+            return "record of stream " + std::string(name) + " holds " + SampleTypeName(record.sampletype) +
+                   " (encoding " + std::to_string(record.encoding) + ", " + ms_encodingstr(record.encoding) +
+                   "), but the records before it hold " + SampleTypeName(trace->sampletype) +
+                   ", and one trace holds samples of one type";
+        }
+    }
+    return "record could not join a trace" + (LastDiagnostic().empty() ? std::string() : " (" + LastDiagnostic() + ")");
+}
+
+// A record of text (a log), which has no samples.
+struct TextRecord {
+    std::string stream;
+};
+
+// One data record decoded by libmseed and added to the group, and the
+// trace it joined; a ReadError when libmseed reads it otherwise than it was
+// checked, or cannot decode it. A record of text is not decoded.
+std::variant<MSTrace*, TextRecord> AddRecord(const std::uint8_t* bytes, const RecordLayout& layout,
+                                             std::uint64_t offset, MSRecord*& parsed, MSTraceGroup* group,
+                                             std::string& failedCheck) {
     const auto refuse = [offset](const std::string& what) {
         return ReadError("byte " + std::to_string(offset) + ": " + what);
     };
@@ -366,10 +424,20 @@ void AddRecord(const std::uint8_t* bytes, const RecordLayout& layout, std::uint6
         header.fsdh->data_offset != layout.dataOffset) {
         throw refuse("libmseed reads the record's length, encoding or sample count differently");
     }
+    if (layout.encoding == DE_ASCII) {
+        char name[64];
+        return TextRecord{msr_srcname(parsed, name, 0)};
+    }
     LastDiagnostic().clear();
     status = msr_unpack(record.data(), length, &parsed, 1, 0);
     if (status != MS_NOERROR) throw refuse(LibraryError(status));
-    if (!mst_addmsrtogroup(group, parsed, 0, -1.0, -1.0)) throw refuse("record could not join a trace");
+    // The decoder says so, and decodes the samples all the same.
+    const std::size_t check = LastDiagnostic().find("Data integrity check");
+    failedCheck = check == std::string::npos ? std::string() : LastDiagnostic().substr(check);
+    LastDiagnostic().clear();
+    MSTrace* joined = mst_addmsrtogroup(group, parsed, 0, -1.0, -1.0);
+    if (!joined) throw refuse(WhyNotJoined(*parsed, group));
+    return joined;
 }
 
 std::string Bytes(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
@@ -377,7 +445,8 @@ std::string Bytes(std::uint64_t count) { return std::to_string(count) + (count =
 }  // namespace
 
 bool LooksLikeMiniSeed(const std::uint8_t* data, std::size_t size) {
-    if (size < kFixedHeaderBytes) return false;
+    // A file cut inside its first record's fixed header, so that the reader says so.
+    if (size < kFixedHeaderBytes) return IsCutHeader(data, size);
     // A full SEED volume starts with control headers; a miniSEED file may
     // start with noise records, a data record following at a record step.
     if (IsControlHeader(data, size)) return true;
@@ -411,6 +480,10 @@ std::vector<Trace> ReadMiniSeed(ByteSource& source) {
     RecordWindow window(source);
     std::vector<Trace> damaged;
     std::vector<Warning> warnings;
+    std::map<const MSTrace*, TraceNotes> notes;
+    std::size_t textRecords = 0;
+    std::uint64_t firstTextRecord = 0;
+    std::vector<std::string> textStreams;
 
     // Bytes skipped since the last record: noise, control headers, or the
     // rest of a damaged record.
@@ -449,7 +522,24 @@ std::vector<Trace> ReadMiniSeed(ByteSource& source) {
         if (IsDataRecordHeader(bytes, left) || IsCutHeader(bytes, left)) {
             try {
                 const RecordLayout layout = CheckRecord(bytes, left, static_cast<std::size_t>(offset));
-                AddRecord(bytes, layout, offset, parsed.record, group.get());
+                std::string failedCheck;
+                const std::variant<MSTrace*, TextRecord> added =
+                    AddRecord(bytes, layout, offset, parsed.record, group.get(), failedCheck);
+                if (const TextRecord* text = std::get_if<TextRecord>(&added)) {
+                    if (textRecords++ == 0) firstTextRecord = offset;
+                    if (std::find(textStreams.begin(), textStreams.end(), text->stream) == textStreams.end()) {
+                        textStreams.push_back(text->stream);
+                    }
+                } else {
+                    TraceNotes& kept = notes[std::get<MSTrace*>(added)];
+                    if (kept.qualities.find(parsed.record->dataquality) == std::string::npos) {
+                        kept.qualities += parsed.record->dataquality;
+                    }
+                    if (!failedCheck.empty() && kept.failedChecks++ == 0) {
+                        kept.firstFailure = "byte " + std::to_string(offset);
+                        kept.libraryWords = failedCheck;
+                    }
+                }
                 endSkip(offset);
                 offset += layout.length;
                 continue;
@@ -468,17 +558,26 @@ std::vector<Trace> ReadMiniSeed(ByteSource& source) {
         offset += std::min<std::uint64_t>(kRecordStep, left);
     }
     endSkip(offset, true);
+    if (textRecords > 0) {
+        std::string streams;
+        for (const std::string& stream : textStreams) streams += (streams.empty() ? "" : ", ") + stream;
+        const std::string first = std::to_string(firstTextRecord);
+        warnings.push_back({"text-records", (textRecords == 1 ? "the record at byte " + first + " holds"
+                                                              : std::to_string(textRecords) +
+                                                                    " records, the first at byte " + first + ", hold") +
+                                                " text (" + streams + "), not samples; skipped"});
+    }
 
     std::vector<Trace> traces;
     for (const MSTrace* trace = group->traces; trace; trace = trace->next) {
-        traces.push_back(ToTrace(*trace, traces.size()));
+        traces.push_back(ToTrace(*trace, notes[trace]));
     }
     if (traces.empty() && damaged.empty()) {
-        throw ReadError("no data record in " + Bytes(offset) +
-                        (warnings.empty() ? std::string() : ": " + warnings.front().message));
+        throw ReadError((textRecords > 0 ? "no samples in " : "no data record in ") + Bytes(offset) +
+                        (warnings.empty() ? std::string() : ": " + warnings.back().message));
     }
     for (Trace& entry : damaged) traces.push_back(std::move(entry));
-    for (Trace& trace : traces) trace.warnings = warnings;
+    for (Trace& trace : traces) trace.warnings.insert(trace.warnings.begin(), warnings.begin(), warnings.end());
     return traces;
 }
 

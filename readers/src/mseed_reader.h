@@ -19,10 +19,11 @@ bool LooksLikeMiniSeed(const std::uint8_t* data, std::size_t size);
 // Records of one stream that follow on in time join into one trace; a gap
 // or another stream starts a new one. Steim-compressed and integer or float
 // records alike. Each record's header and blockettes are checked against
-// its bytes before libmseed decodes it. A damaged record (cut off, or not
-// as its header says) is a trace with its error, after the others; noise
-// and padding records and the control headers of a SEED volume are stepped
-// over (noise with a warning), and reading goes on with the next record.
+// its bytes before libmseed decodes it. A damaged record (cut off, not as
+// its header says, or of another sample type than the trace it continues)
+// is a trace with its error, after the others; noise and padding records,
+// records of text and the control headers of a SEED volume are stepped over
+// (noise and text with a warning), and reading goes on with the next record.
 std::vector<Trace> ReadMiniSeed(ByteSource& source);
 
 }  // namespace calfirst_readers

@@ -51,12 +51,26 @@ bool SameCoordinates(const Position& a, const Position& b) {
 
 std::optional<double> OffsetBetween(const Position& s, const Position& r) {
     if (!s.Known() || !r.Known() || !SameCoordinates(s, r)) return std::nullopt;
-    if (s.x && !s.y && !s.z) return *r.x - *s.x;
-    double squares = 0.0;
-    for (auto coordinate : {&Position::x, &Position::y, &Position::z}) {
-        if (s.*coordinate) squares += (*(r.*coordinate) - *(s.*coordinate)) * (*(r.*coordinate) - *(s.*coordinate));
+    double offset = 0.0;
+    if (s.x && !s.y && !s.z) {
+        offset = *r.x - *s.x;
+    } else {
+        double squares = 0.0;
+        double steps[3] = {};
+        int k = 0;
+        for (auto coordinate : {&Position::x, &Position::y, &Position::z}) {
+            if (!(s.*coordinate)) continue;
+            steps[k] = *(r.*coordinate) - *(s.*coordinate);
+            squares += steps[k] * steps[k];
+            ++k;
+        }
+        offset = std::sqrt(squares);
+        // Squares past the largest number, of a distance that is not.
+        if (!std::isfinite(offset)) offset = std::hypot(steps[0], steps[1], steps[2]);
     }
-    return std::sqrt(squares);
+    // Positions too far apart for their distance to be a number give none.
+    if (!std::isfinite(offset)) return std::nullopt;
+    return offset;
 }
 
 Geometry Seg2Geometry(const std::optional<PlacedString>& source, const std::optional<PlacedString>& receiver,

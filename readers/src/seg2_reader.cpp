@@ -10,6 +10,7 @@
 #include "parse_number.h"
 #include "seg2_float20.h"
 #include "seg2_geometry.h"
+#include "seg2_time.h"
 
 namespace calfirst_readers {
 namespace {
@@ -70,6 +71,7 @@ struct Keywords {
     std::optional<Keyword> delay;
     std::optional<Keyword> descalingFactor;
     std::optional<Keyword> sourceLocation, receiverLocation, units;
+    std::optional<Keyword> acquisitionDate, acquisitionTime;
     std::vector<std::pair<std::string, std::string>> strings;  // every one, a later one of a name in its place
 };
 
@@ -97,6 +99,8 @@ void ApplyFreeString(std::string_view text, std::uint64_t offset, Keywords& keyw
     if (name == "SOURCE_LOCATION") slot = &keywords.sourceLocation;
     if (name == "RECEIVER_LOCATION") slot = &keywords.receiverLocation;
     if (name == "UNITS") slot = &keywords.units;
+    if (name == "ACQUISITION_DATE") slot = &keywords.acquisitionDate;
+    if (name == "ACQUISITION_TIME") slot = &keywords.acquisitionTime;
     if (slot) *slot = Keyword{std::string(value), offset};
 }
 
@@ -149,6 +153,7 @@ void ApplyKeywords(const Keywords& keywords, Trace& trace) {
         if (trace.unitsPerSample == 0.0) Fail(keywords.descalingFactor->offset, "DESCALING_FACTOR is 0");
     }
     trace.geometry = Seg2Geometry(keywords.sourceLocation, keywords.receiverLocation, keywords.units, trace.warnings);
+    trace.startTime = Seg2StartTime(keywords.acquisitionDate, keywords.acquisitionTime, trace.warnings);
 }
 
 // Where the input ends, for messages: its size when known, else the first

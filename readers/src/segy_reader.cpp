@@ -15,6 +15,7 @@
 #include "segy_text.h"
 #include "segyio_file.h"
 #include "text_reader.h"
+#include "utc_time.h"
 
 namespace calfirst_readers {
 namespace {
@@ -280,8 +281,39 @@ Geometry SegyGeometry(const char* header, const std::optional<Extension1>& ext1,
     return geometry;
 }
 
+// The trace header's time (bytes 157-168): year, day of the year, hour,
+// minute and second, in the time basis its code gives.
+std::optional<std::int64_t> SegyStartTime(const char* header, std::vector<Warning>& warnings) {
+    const std::int32_t year = TraceField(header, SEGY_TR_YEAR_DATA_REC), day = TraceField(header, SEGY_TR_DAY_OF_YEAR);
+    const std::int32_t hour = TraceField(header, SEGY_TR_HOUR_OF_DAY), minute = TraceField(header, SEGY_TR_MIN_OF_HOUR);
+    const std::int32_t second = TraceField(header, SEGY_TR_SEC_OF_MIN), basis = TraceField(header, SEGY_TR_TIME_BASE_CODE);
+    if (year == 0 && day == 0 && hour == 0 && minute == 0 && second == 0) return std::nullopt;
+    const std::string given = "the trace header's time, year " + std::to_string(year) + " day " + std::to_string(day) +
+                              " " + std::to_string(hour) + ":" + std::to_string(minute) + ":" + std::to_string(second);
+    // Two-digit years are older writers' and say no century.
+    const std::optional<std::int64_t> start =
+        year >= 1000 ? UtcMicrosecondsOfDayOfYear(year, day, hour, minute, second) : std::nullopt;
+    if (!start) {
+        warnings.push_back({"unreadable-time", given + " (byte 156), is no time of the calendar with a four-digit "
+                                                       "year; the start time is unknown"});
+        return std::nullopt;
+    }
+    if (basis == 2 || basis == 4) return start;
+    std::string what;
+    switch (basis) {
+        case 0: what = "names no time basis (byte 166 is 0), so it is not known to be UTC"; break;
+        case 1: what = "is local time (time basis code 1, byte 166), not UTC"; break;
+        case 3: what = "is in another time basis (code 3, byte 166), not UTC"; break;
+        case 5: what = "is GPS time (time basis code 5, byte 166), not UTC"; break;
+        default: what = "has the time basis code " + std::to_string(basis) + " (byte 166), which is none"; break;
+    }
+    warnings.push_back({"time-basis", given + ", " + what + ": no start time is given"});
+    return std::nullopt;
+}
+
 void DescribeTrace(const char* header, const std::optional<Extension1>& ext1, const FileLayout& layout,
                    Trace& trace) {
+    trace.startTime = SegyStartTime(header, trace.warnings);
     const std::int64_t interval = FieldValue(TraceField(header, SEGY_TR_SAMPLE_INTER), SEGY_TR_SAMPLE_INTER);
     if (ext1 && Given(ext1->interval) && ext1->interval > 0) {
         trace.sampleInterval = ext1->interval / 1e6;
@@ -412,7 +444,7 @@ void ReadTraces(SegyioFile& file, const FileLayout& layout, const TraceSink& tak
         }
         DescribeTrace(header, ext1, layout, trace);
         DecodeSegySamples(layout.format, layout.lsb, raw, count, trace.samples);
-        trace.warnings = warnings;
+        trace.warnings.insert(trace.warnings.begin(), warnings.begin(), warnings.end());
         if (index == 0 && !layout.textHeader.empty()) trace.headers.emplace_back("textual_header", layout.textHeader);
         at += headerBytes + bytes;
         file.Forget(at);

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "mpeg_audio.h"
+
 namespace calfirst_readers {
 namespace {
 
@@ -99,8 +101,9 @@ std::optional<std::string> Truncation(SNDFILE* file, sf_count_t claimed, sf_coun
     return std::nullopt;
 }
 
-// libsndfile's own name of a major format or of an encoding.
-std::string FormatName(bool major, int code) {
+}  // namespace
+
+std::string SoundFormatName(bool major, int code) {
     int count = 0;
     sf_command(nullptr, major ? SFC_GET_FORMAT_MAJOR_COUNT : SFC_GET_FORMAT_SUBTYPE_COUNT, &count, sizeof count);
     for (int i = 0; i < count; ++i) {
@@ -113,6 +116,8 @@ std::string FormatName(bool major, int code) {
     std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(code));
     return hex;
 }
+
+namespace {
 
 sf_count_t KnownSize(const ByteSource& source) {
     if (!source.Size()) throw std::logic_error("sound file of unknown size");
@@ -128,7 +133,7 @@ public:
         static std::mutex openLock;
         std::lock_guard<std::mutex> hold(openLock);
         file_.reset(sf_open_virtual(&io, SFM_READ, &info_, &virtualFile_));
-        if (!file_) refusal_ = sf_strerror(nullptr);
+        if (!file_) refusal_ = std::string("libsndfile: ") + sf_strerror(nullptr);
     }
     SNDFILE* file() const { return file_.get(); }
     const SF_INFO& info() const { return info_; }
@@ -144,12 +149,14 @@ private:
 }  // namespace
 
 std::optional<std::string> SoundFileRefusal(ByteSource& source) {
+    if (LooksLikeMpegAudio(source)) return MpegAudioRefusal(source);
     const OpenSoundFile open(source);
     if (open.file()) return std::nullopt;
     return open.refusal();
 }
 
 SoundFileResult ReadSoundFile(ByteSource& source) {
+    if (LooksLikeMpegAudio(source)) return ReadMpegAudio(source);
     const OpenSoundFile open(source);
     if (!open.file()) return {std::nullopt, open.refusal()};
     const SF_INFO& info = open.info();
@@ -165,8 +172,8 @@ SoundFileResult ReadSoundFile(ByteSource& source) {
     if (sf_error(file) != SF_ERR_NO_ERROR) throw ReadError(sf_strerror(file));
     const std::optional<std::string> truncation =
         Truncation(file, info.frames, static_cast<sf_count_t>(traces.front().samples.size()));
-    const std::string format = FormatName(true, info.format & SF_FORMAT_TYPEMASK);
-    const std::string encoding = FormatName(false, info.format & SF_FORMAT_SUBMASK);
+    const std::string format = SoundFormatName(true, info.format & SF_FORMAT_TYPEMASK);
+    const std::string encoding = SoundFormatName(false, info.format & SF_FORMAT_SUBMASK);
     for (std::size_t c = 0; c < traces.size(); ++c) {
         Trace& trace = traces[c];
         if (info.samplerate > 0) trace.sampleInterval = 1.0 / info.samplerate;

@@ -1,4 +1,5 @@
-// WAV and the other formats libsndfile reads: each channel a trace.
+// WAV and the other formats libsndfile reads, and MPEG audio: each channel
+// a trace.
 #ifndef CALFIRST_READERS_SOUND_FILE_READER_H
 #define CALFIRST_READERS_SOUND_FILE_READER_H
 
@@ -15,17 +16,22 @@ namespace calfirst_readers {
 
 struct SoundFileResult {
     std::optional<std::vector<Trace>> traces;  // empty when libsndfile does not know the file
-    std::string refusal;                       // libsndfile's reason then
+    std::string refusal;                       // then the library's reason: "libsndfile: ..."
 };
 
 // 16-bit PCM is read as is; every other encoding as libsndfile's normalised
 // values (full scale 1.0). libsndfile reads what it needs through the
 // source, whose size must be known. A file that holds fewer frames than its
-// header says gives traces with the warning "truncated".
+// header says gives traces with the warning "truncated". What libsndfile
+// would take for MPEG audio is read by mpeg_audio.h instead.
 SoundFileResult ReadSoundFile(ByteSource& source);
 
-// libsndfile's reason not to open the source; nothing when it opens it.
+// The library's reason not to open the source ("libsndfile: ...", or
+// "libmpg123: ..." for MPEG audio); nothing when it opens it.
 std::optional<std::string> SoundFileRefusal(ByteSource& source);
+
+// libsndfile's own name of a major format (major) or of an encoding.
+std::string SoundFormatName(bool major, int code);
 
 }  // namespace calfirst_readers
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "parse_number.h"
 
@@ -25,8 +26,9 @@ bool IsTextByte(std::uint8_t c) {
     return !((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7f);
 }
 
-// The source's lines in order, without their line breaks; a byte that text
-// never holds stops the reading with its line.
+// The source's lines in order, without their line breaks (LF, CR LF, or
+// CR alone, as old Mac files end them); a byte that text never holds, or a
+// line longer than kLongestTextLine, stops the reading with its line.
 class LineReader {
 public:
     explicit LineReader(ByteSource& source) : source_(source) {}
@@ -35,16 +37,17 @@ public:
         line.clear();
         bool any = false;
         while (true) {
-            if (pos_ == chunk_.size()) {
-                source_.Forget(offset_);
-                chunk_ = source_.Read(offset_, kChunk);
-                offset_ += chunk_.size();
-                pos_ = 0;
-                if (chunk_.empty()) break;
+            if (pos_ == chunk_.size() && !Refill()) break;
+            if (afterCr_) {
+                afterCr_ = false;
+                if (chunk_[pos_] == '\n') {
+                    ++pos_;
+                    continue;
+                }
             }
             any = true;
             const std::size_t start = pos_;
-            while (pos_ < chunk_.size() && chunk_[pos_] != '\n') {
+            while (pos_ < chunk_.size() && chunk_[pos_] != '\n' && chunk_[pos_] != '\r') {
                 if (!IsTextByte(chunk_[pos_])) {
                     char hex[8];
                     std::snprintf(hex, sizeof hex, "0x%02x", chunk_[pos_]);
@@ -53,8 +56,13 @@ public:
                 }
                 ++pos_;
             }
+            if (line.size() + (pos_ - start) > kLongestTextLine) {
+                Fail(number_ + 1, "longer than " + std::to_string(kLongestTextLine >> 20) +
+                                      " MiB, the longest line calfirst reads from text");
+            }
             line.append(reinterpret_cast<const char*>(chunk_.data() + start), pos_ - start);
             if (pos_ < chunk_.size()) {
+                afterCr_ = chunk_[pos_] == '\r';  // an LF right after it ends no other line
                 ++pos_;  // the line break
                 break;
             }
@@ -67,32 +75,45 @@ public:
     std::size_t number() const { return number_; }
 
 private:
+    bool Refill() {
+        source_.Forget(offset_);
+        chunk_ = source_.Read(offset_, kChunk);
+        offset_ += chunk_.size();
+        pos_ = 0;
+        return !chunk_.empty();
+    }
+
     ByteSource& source_;
     std::vector<std::uint8_t> chunk_;
     std::size_t pos_ = 0;
     std::uint64_t offset_ = 0;
     std::size_t number_ = 0;
+    bool afterCr_ = false;
 };
 
 enum class Separator { kSemicolon, kComma, kWhitespace };
 
-std::vector<std::string_view> SplitCells(std::string_view line, Separator separator) {
-    std::vector<std::string_view> cells;
+constexpr const char* kBlanks = " \t\f";
+
+// The line's cells into cells: false, with the first of them, when the
+// line has more than kMostTextColumns.
+bool SplitCells(std::string_view line, Separator separator, std::vector<std::string_view>& cells) {
+    cells.clear();
     if (separator == Separator::kWhitespace) {
         std::size_t pos = 0;
-        while (true) {
-            pos = line.find_first_not_of(" \t", pos);
+        while (cells.size() <= kMostTextColumns) {
+            pos = line.find_first_not_of(kBlanks, pos);
             if (pos == std::string_view::npos) break;
-            const std::size_t end = line.find_first_of(" \t", pos);
+            const std::size_t end = line.find_first_of(kBlanks, pos);
             cells.push_back(line.substr(pos, end - pos));
             if (end == std::string_view::npos) break;
             pos = end;
         }
-        return cells;
+        return cells.size() <= kMostTextColumns;
     }
     const char mark = separator == Separator::kSemicolon ? ';' : ',';
-    std::size_t pos = 0;
-    while (true) {
+    // Room for one more that a separator ending the line leaves empty.
+    for (std::size_t pos = 0; cells.size() <= kMostTextColumns + 1;) {
         const std::size_t end = line.find(mark, pos);
         cells.push_back(TrimSpaces(line.substr(pos, end - pos)));
         if (end == std::string_view::npos) break;
@@ -100,7 +121,7 @@ std::vector<std::string_view> SplitCells(std::string_view line, Separator separa
     }
     // A separator that ends the line, as spreadsheets write it.
     if (cells.size() > 1 && cells.back().empty()) cells.pop_back();
-    return cells;
+    return cells.size() <= kMostTextColumns;
 }
 
 // With ';' or spaces between cells, "1,5" is one and a half.
@@ -119,15 +140,24 @@ bool AllNumbers(const std::vector<std::string_view>& cells, Separator separator)
     return std::all_of(cells.begin(), cells.end(), [&](std::string_view c) { return CellNumber(c, separator); });
 }
 
+[[noreturn]] void TooManyColumns(std::size_t line) {
+    Fail(line, "more than " + std::to_string(kMostTextColumns) + " columns, the most calfirst reads from text");
+}
+
 // The separator that splits a line into numbers; nothing for a header line.
-std::optional<Separator> DataSeparator(std::string_view line) {
+std::optional<Separator> DataSeparator(std::string_view line, std::size_t lineNumber,
+                                       std::vector<std::string_view>& cells) {
     const bool semicolon = line.find(';') != std::string_view::npos;
     const bool comma = !semicolon && line.find(',') != std::string_view::npos;
     const Separator first = semicolon ? Separator::kSemicolon : comma ? Separator::kComma : Separator::kWhitespace;
-    if (AllNumbers(SplitCells(line, first), first)) return first;
+    std::vector<Separator> tries = {first};
     // "1,5 2,5": decimal commas between spaces.
-    if (comma && AllNumbers(SplitCells(line, Separator::kWhitespace), Separator::kWhitespace)) {
-        return Separator::kWhitespace;
+    if (comma) tries.push_back(Separator::kWhitespace);
+    for (Separator separator : tries) {
+        const bool whole = SplitCells(line, separator, cells);
+        if (!AllNumbers(cells, separator)) continue;
+        if (!whole) TooManyColumns(lineNumber);
+        return separator;
     }
     return std::nullopt;
 }
@@ -172,13 +202,13 @@ struct Layout {
     std::vector<std::string> names;         // the header's cells, when it has one a column
 };
 
-Layout ChooseLayout(std::string_view line, Separator separator, const std::string& header, std::size_t lineNumber,
-                    const TextOptions& options) {
+Layout ChooseLayout(const std::vector<std::string_view>& cells, Separator separator, const std::string& header,
+                    std::size_t lineNumber, const TextOptions& options) {
     Layout layout;
     layout.separator = separator;
-    layout.width = SplitCells(line, separator).size();
-    std::vector<std::string_view> names = SplitCells(header, separator);
-    if (names.size() != layout.width) names.clear();
+    layout.width = cells.size();
+    std::vector<std::string_view> names;
+    if (!SplitCells(header, separator, names) || names.size() != layout.width) names.clear();
     const std::string columns = std::to_string(layout.width) + " column" + (layout.width == 1 ? "" : "s");
     if (options.timeColumn) {
         if (*options.timeColumn < 1 || *options.timeColumn > layout.width) {
@@ -221,26 +251,36 @@ struct TimeSpan {
     double smallestStep = 0, largestStep = 0;
 };
 
-void ApplyTime(const TimeSpan& time, double secondsPerUnit, std::vector<Trace>& traces) {
-    if (time.count == 0) return;
+// The interval, delay and warnings the time column gives every trace.
+struct TextTime {
     std::optional<double> interval;
+    double delay = 0.0;
     std::vector<Warning> warnings;
-    if (time.count > 1) {
-        const double mean = (time.last - time.first) / static_cast<double>(time.count - 1);
-        interval = mean * secondsPerUnit;
-        if (time.largestStep - time.smallestStep > kEvenSteps * mean) {
-            warnings.push_back({"uneven-time", "the time column's steps range from " +
-                                                   NumberText(time.smallestStep * secondsPerUnit) + " to " +
-                                                   NumberText(time.largestStep * secondsPerUnit) +
-                                                   " s; their mean " + NumberText(*interval) +
-                                                   " s is taken as the sample interval"});
-        }
+};
+
+TextTime TimeOf(const TimeSpan& time, double secondsPerUnit) {
+    TextTime given;
+    given.delay = time.first * secondsPerUnit;
+    if (time.count < 2) return given;
+    const double steps = static_cast<double>(time.count - 1);
+    double mean = (time.last - time.first) / steps;
+    // Times near the largest numbers, each step finite: their span is not.
+    if (!std::isfinite(mean)) mean = time.last / steps - time.first / steps;
+    given.interval = mean * secondsPerUnit;
+    if (time.largestStep - time.smallestStep > kEvenSteps * mean) {
+        given.warnings.push_back({"uneven-time", "the time column's steps range from " +
+                                                     NumberText(time.smallestStep * secondsPerUnit) + " to " +
+                                                     NumberText(time.largestStep * secondsPerUnit) + " s; their mean " +
+                                                     NumberText(*given.interval) + " s is taken as the sample interval"});
     }
-    for (Trace& trace : traces) {
-        trace.sampleInterval = interval;
-        trace.delay = time.first * secondsPerUnit;
-        trace.warnings = warnings;
-    }
+    return given;
+}
+
+// Why no line gave numbers, for the error.
+std::string NoSamples(std::size_t lines, bool anyHeader) {
+    if (lines == 0) return "no samples in the text: it has no lines";
+    return "no samples in the text: none of its " + std::to_string(lines) + " line" + (lines == 1 ? "" : "s") +
+           (anyHeader ? " is a line of numbers" : " holds anything but comments and blanks");
 }
 
 }  // namespace
@@ -249,31 +289,28 @@ bool LooksLikeText(const std::uint8_t* data, std::size_t size) {
     return std::all_of(data, data + size, IsTextByte);
 }
 
-std::vector<Trace> ReadText(ByteSource& source, const TextOptions& options) {
+void ReadText(ByteSource& source, const TextOptions& options, const TraceSink& take) {
     LineReader lines(source);
     std::optional<Layout> layout;
     std::string header;  // the last line before the numbers
-    std::vector<Trace> traces;
+    std::vector<std::vector<double>> columns;
     TimeSpan time;
     std::string text;
+    std::vector<std::string_view> cells;
     while (lines.Next(text)) {
         const std::string_view line = TrimSpaces(text);
         if (line.empty() || line.front() == '#') continue;
         if (!layout) {
-            const std::optional<Separator> separator = DataSeparator(line);
+            const std::optional<Separator> separator = DataSeparator(line, lines.number(), cells);
             if (!separator) {
                 header.assign(line);
                 continue;
             }
-            layout = ChooseLayout(line, *separator, header, lines.number(), options);
-            traces.resize(layout->traceColumns.size());
-            for (std::size_t k = 0; k < traces.size(); ++k) {
-                const std::size_t column = layout->traceColumns[k];
-                traces[k].headers.emplace_back("column", std::to_string(column + 1));
-                if (!layout->names.empty()) traces[k].headers.emplace_back("name", layout->names[column]);
-            }
+            layout = ChooseLayout(cells, *separator, header, lines.number(), options);
+            columns.resize(layout->traceColumns.size());
+        } else if (!SplitCells(line, layout->separator, cells)) {
+            TooManyColumns(lines.number());
         }
-        const std::vector<std::string_view> cells = SplitCells(line, layout->separator);
         if (cells.size() != layout->width) {
             Fail(lines.number(), std::to_string(cells.size()) + " columns, expected " + std::to_string(layout->width));
         }
@@ -289,10 +326,12 @@ std::vector<Trace> ReadText(ByteSource& source, const TextOptions& options) {
             const double t = number(*layout->timeColumn);
             if (time.count > 0) {
                 const double step = t - time.last;
-                if (!(step > 0)) {
-                    Fail(lines.number(), "column " + std::to_string(*layout->timeColumn + 1) + ": time " +
-                                             std::string(cells[*layout->timeColumn]) +
-                                             " does not increase on the line before");
+                const std::string named = "column " + std::to_string(*layout->timeColumn + 1) + ": time " +
+                                          std::string(cells[*layout->timeColumn]);
+                if (!(step > 0)) Fail(lines.number(), named + " does not increase on the line before");
+                if (!std::isfinite(step)) {
+                    Fail(lines.number(), named + " is so far from the line before's that the step between them is no "
+                                                 "finite number");
                 }
                 time.smallestStep = time.count == 1 ? step : std::min(time.smallestStep, step);
                 time.largestStep = std::max(time.largestStep, step);
@@ -302,10 +341,26 @@ std::vector<Trace> ReadText(ByteSource& source, const TextOptions& options) {
             time.last = t;
             ++time.count;
         }
-        for (std::size_t k = 0; k < traces.size(); ++k) traces[k].samples.push_back(number(layout->traceColumns[k]));
+        for (std::size_t k = 0; k < columns.size(); ++k) columns[k].push_back(number(layout->traceColumns[k]));
     }
-    if (traces.empty()) throw ReadError("no samples in the text");
-    if (layout->timeColumn) ApplyTime(time, layout->secondsPerTimeUnit, traces);
+    if (!layout) throw ReadError(NoSamples(lines.number(), !header.empty()));
+    const TextTime given = layout->timeColumn ? TimeOf(time, layout->secondsPerTimeUnit) : TextTime();
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        Trace trace;
+        trace.samples = std::move(columns[k]);
+        const std::size_t column = layout->traceColumns[k];
+        trace.headers.emplace_back("column", std::to_string(column + 1));
+        if (!layout->names.empty()) trace.headers.emplace_back("name", layout->names[column]);
+        trace.sampleInterval = given.interval;
+        trace.delay = given.delay;
+        trace.warnings = given.warnings;
+        take(std::move(trace));
+    }
+}
+
+std::vector<Trace> ReadText(ByteSource& source, const TextOptions& options) {
+    std::vector<Trace> traces;
+    ReadText(source, options, [&traces](Trace&& trace) { traces.push_back(std::move(trace)); });
     return traces;
 }
 

@@ -18,76 +18,104 @@ namespace {
 // 16-bit offset.
 constexpr std::size_t kPrefixBytes = 0xffff + 8;
 
+void HandOver(std::vector<Trace>&& traces, const TraceSink& take) {
+    for (Trace& trace : traces) take(std::move(trace));
+}
+
+// What a format's test sees: the input's first bytes and the input itself.
+// A test that runs a library to tell (libsndfile) leaves its refusal here:
+// "libsndfile: ...".
+struct Probe {
+    const std::uint8_t* data;
+    std::size_t size;
+    ByteSource& source;
+    std::string refusal;
+};
+
+// A format: its name and what help says of it, its test on the input's
+// first bytes (none: read only when asked for), and its reader.
+struct FormatEntry {
+    WaveformFormat format;
+    bool (*recognises)(Probe& probe);
+    void (*read)(ByteSource& source, const ReadOptions& options, const TraceSink& take);
+};
+
+// libsndfile needs the size: a stream is read whole only once its first
+// bytes are a sound file's.
+bool RecognisesSoundFile(Probe& probe) {
+    if (probe.source.Size()) {
+        const std::optional<std::string> refusal = SoundFileRefusal(probe.source);
+        probe.refusal = refusal.value_or("");
+        return !refusal;
+    }
+    ByteSource first = ByteSource::OfMemory(probe.data, probe.size);
+    const std::optional<std::string> refusal = SoundFileRefusal(first);
+    probe.refusal = refusal.value_or("");
+    if (refusal) return false;
+    probe.source.LoadAll();
+    return true;
+}
+
+void ReadSoundFileTraces(ByteSource& source, const ReadOptions&, const TraceSink& take) {
+    SoundFileResult sound = ReadSoundFile(source);
+    if (!sound.traces) throw ReadError(sound.refusal);
+    for (Trace& trace : *sound.traces) take(std::move(trace));
+}
+
+// In the order they are told apart. Seismic Unix has no mark of its own: it
+// is what libsndfile refuses and whose first trace headers fit the file.
+const FormatEntry kFormats[] = {
+    {{"SEG-2", "SEG-2", true},
+     [](Probe& p) { return LooksLikeSeg2(p.data, p.size); },
+     [](ByteSource& s, const ReadOptions&, const TraceSink& take) { HandOver(ReadSeg2(s), take); }},
+    {{"miniSEED", "miniSEED (also the data records of a full SEED volume)", true},
+     [](Probe& p) { return LooksLikeMiniSeed(p.data, p.size); },
+     [](ByteSource& s, const ReadOptions&, const TraceSink& take) { HandOver(ReadMiniSeed(s), take); }},
+    {{"SEG-Y", "SEG-Y", true},
+     [](Probe& p) { return LooksLikeSegy(p.data, p.size); },
+     [](ByteSource& s, const ReadOptions&, const TraceSink& take) { ReadSegy(s, take); }},
+    {{"text", "text (one trace per column, header lines, a decimal comma with ';' or spaces, a time column)", true},
+     [](Probe& p) { return LooksLikeText(p.data, p.size); },
+     [](ByteSource& s, const ReadOptions& o, const TraceSink& take) { ReadText(s, {o.timeColumn, o.columns}, take); }},
+    {{"sound file", "the sound files libsndfile reads (WAV and others; each channel a trace)", true},
+     RecognisesSoundFile, ReadSoundFileTraces},
+    {{"Seismic Unix", "Seismic Unix", true},
+     [](Probe& p) { return LooksLikeSeismicUnix(p.data, p.size, p.source.Size().value_or(0)); },
+     [](ByteSource& s, const ReadOptions&, const TraceSink& take) { ReadSeismicUnix(s, take); }},
+    {{"raw int16", "raw little-endian int16", false}, nullptr,
+     [](ByteSource& s, const ReadOptions& o, const TraceSink& take) {
+         HandOver(ReadRawInt16(s, o.samplesPerTrace), take);
+     }},
+};
+
 // Errors, of the file and of its traces, start with the format; what take
 // throws passes as it is.
-template <typename Reader>
-void ReadAs(const char* format, const TraceSink& take, Reader reader) {
+void ReadAs(const FormatEntry& entry, ByteSource& source, const ReadOptions& options, const TraceSink& take) {
+    const std::string format = entry.format.name;
     bool taking = false;
     const TraceSink named = [&](Trace&& trace) {
-        if (!trace.error.empty()) trace.error = std::string(format) + ", " + trace.error;
+        if (!trace.error.empty()) trace.error = format + ", " + trace.error;
         taking = true;
         take(std::move(trace));
         taking = false;
     };
     try {
-        reader(named);
+        entry.read(source, options, named);
     } catch (const ReadError& error) {
         if (taking) throw;
-        throw ReadError(std::string(format) + ", " + error.what());
+        throw ReadError(format + ", " + error.what());
     }
-}
-
-// A reader that gives all of its traces at once, as one that hands them
-// over.
-template <typename Reader>
-auto AllAtOnce(Reader reader) {
-    return [reader](const TraceSink& take) {
-        for (Trace& trace : reader()) take(std::move(trace));
-    };
-}
-
-[[noreturn]] void Unrecognised(const std::string& refusal) {
-    throw ReadError("not a format calfirst recognises (SEG-2, SEG-Y, Seismic Unix, miniSEED, sound file, text; "
-                    "raw int16 only when asked for); libsndfile: " + refusal);
 }
 
 void ReadFrom(ByteSource& source, const ReadOptions& options, const TraceSink& take) {
     const std::vector<std::uint8_t> prefix = source.Read(0, kPrefixBytes);
-    const std::uint8_t* data = prefix.data();
-    const std::size_t size = prefix.size();
-    if (size == 0) throw ReadError("file is empty");
-    if (options.raw) {
-        return ReadAs("raw int16", take, AllAtOnce([&] { return ReadRawInt16(source, options.samplesPerTrace); }));
+    if (prefix.empty()) throw ReadError("file is empty");
+    Probe probe{prefix.data(), prefix.size(), source, {}};
+    for (const FormatEntry& entry : kFormats) {
+        const bool chosen = options.raw ? !entry.recognises : entry.recognises && entry.recognises(probe);
+        if (chosen) return ReadAs(entry, source, options, take);
     }
-    if (LooksLikeSeg2(data, size)) return ReadAs("SEG-2", take, AllAtOnce([&] { return ReadSeg2(source); }));
-    if (LooksLikeMiniSeed(data, size)) return ReadAs("miniSEED", take, AllAtOnce([&] { return ReadMiniSeed(source); }));
-    if (LooksLikeSegy(data, size)) return ReadAs("SEG-Y", take, [&](const TraceSink& each) { ReadSegy(source, each); });
-    if (LooksLikeText(data, size)) {
-        return ReadAs("text", take, AllAtOnce([&] { return ReadText(source, {options.timeColumn, options.columns}); }));
-    }
-    // Seismic Unix has no mark of its own: it is what libsndfile refuses and
-    // whose first trace headers fit the file.
-    const auto unrecognised = [&](const std::string& refusal) {
-        if (!LooksLikeSeismicUnix(data, size, source.Size().value_or(0))) Unrecognised(refusal);
-        ReadAs("Seismic Unix", take, [&](const TraceSink& each) { ReadSeismicUnix(source, each); });
-    };
-    // libsndfile needs the size: a stream is read whole only once its first
-    // bytes are a sound file's.
-    if (!source.Size()) {
-        ByteSource first = ByteSource::OfMemory(data, size);
-        if (const std::optional<std::string> refusal = SoundFileRefusal(first)) return unrecognised(*refusal);
-        source.LoadAll();
-    }
-    std::optional<std::string> refusal;
-    ReadAs("sound file", take, [&](const TraceSink& each) {
-        SoundFileResult sound = ReadSoundFile(source);
-        if (!sound.traces) {
-            refusal = sound.refusal;
-            return;
-        }
-        for (Trace& trace : *sound.traces) each(std::move(trace));
-    });
-    if (refusal) unrecognised(*refusal);
+    throw ReadError("not a format calfirst recognises (" + WaveformFormatList() + "); " + probe.refusal);
 }
 
 std::vector<Trace> Collect(const std::function<void(const TraceSink&)>& read) {
@@ -97,6 +125,21 @@ std::vector<Trace> Collect(const std::function<void(const TraceSink&)>& read) {
 }
 
 }  // namespace
+
+std::vector<WaveformFormat> WaveformFormats() {
+    std::vector<WaveformFormat> formats;
+    for (const FormatEntry& entry : kFormats) formats.push_back(entry.format);
+    return formats;
+}
+
+std::string WaveformFormatList() {
+    std::string byContent, asked;
+    for (const FormatEntry& entry : kFormats) {
+        std::string& list = entry.format.byContent ? byContent : asked;
+        list += (list.empty() ? "" : ", ") + std::string(entry.format.name);
+    }
+    return byContent + (asked.empty() ? "" : "; " + asked + " only when asked for");
+}
 
 void ReadWaveform(const std::uint8_t* data, std::size_t size, const ReadOptions& options, const TraceSink& take) {
     ByteSource source = ByteSource::OfMemory(data, size);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace calfirst_readers_testing {
@@ -19,6 +20,7 @@ struct MiniSeedStream {
     int recordLength = 512;
     std::int8_t encoding = DE_STEIM2;
     std::int8_t byteOrder = 1;  // 1 big-endian, 0 little-endian
+    char quality = 'D';
 };
 
 inline void CollectRecord(char* record, int length, void* sink) {
@@ -26,12 +28,36 @@ inline void CollectRecord(char* record, int length, void* sink) {
     out.insert(out.end(), record, record + length);
 }
 
-// The records of one stream as libmseed itself writes them, the samples
-// converted to the encoding's own type (integer encodings truncate); empty
-// when libmseed packs nothing.
+// The records of one stream's samples, of the given type, as libmseed
+// itself writes them.
+inline std::vector<std::uint8_t> PackRecords(const MiniSeedStream& stream, const char* channel, void* samples,
+                                             std::size_t count, char type) {
+    std::vector<std::uint8_t> out;
+    MSRecord* record = msr_init(nullptr);
+    std::strcpy(record->network, "XX");
+    std::strcpy(record->station, stream.station);
+    std::strcpy(record->location, stream.location);
+    std::strcpy(record->channel, channel);
+    record->dataquality = stream.quality;
+    record->starttime = stream.start;
+    record->samprate = type == 'a' ? 0.0 : stream.sampleRate;
+    record->reclen = stream.recordLength;
+    record->encoding = type == 'a' ? DE_ASCII : stream.encoding;
+    record->byteorder = stream.byteOrder;
+    record->numsamples = static_cast<std::int64_t>(count);
+    record->datasamples = samples;
+    record->sampletype = type;
+    std::int64_t packed = 0;
+    msr_pack(record, CollectRecord, &out, &packed, 1, 0);
+    record->datasamples = nullptr;  // ours, not the record's
+    msr_free(&record);
+    return out;
+}
+
+// The records of one stream, the samples converted to the encoding's own
+// type (integer encodings truncate); empty when libmseed packs nothing.
 inline std::vector<std::uint8_t> PackMiniSeed(const std::vector<double>& samples,
                                               const MiniSeedStream& stream) {
-    std::vector<std::uint8_t> out;
     std::vector<std::int32_t> ints;
     std::vector<float> floats;
     for (double v : samples) {
@@ -39,33 +65,15 @@ inline std::vector<std::uint8_t> PackMiniSeed(const std::vector<double>& samples
         floats.push_back(static_cast<float>(v));
     }
     std::vector<double> doubles(samples);
-    MSRecord* record = msr_init(nullptr);
-    std::strcpy(record->network, "XX");
-    std::strcpy(record->station, stream.station);
-    std::strcpy(record->location, stream.location);
-    std::strcpy(record->channel, "HHZ");
-    record->dataquality = 'D';
-    record->starttime = stream.start;
-    record->samprate = stream.sampleRate;
-    record->reclen = stream.recordLength;
-    record->encoding = stream.encoding;
-    record->byteorder = stream.byteOrder;
-    record->numsamples = static_cast<std::int64_t>(samples.size());
-    if (stream.encoding == DE_FLOAT32) {
-        record->datasamples = floats.data();
-        record->sampletype = 'f';
-    } else if (stream.encoding == DE_FLOAT64) {
-        record->datasamples = doubles.data();
-        record->sampletype = 'd';
-    } else {
-        record->datasamples = ints.data();
-        record->sampletype = 'i';
-    }
-    std::int64_t packed = 0;
-    msr_pack(record, CollectRecord, &out, &packed, 1, 0);
-    record->datasamples = nullptr;  // ours, not the record's
-    msr_free(&record);
-    return out;
+    if (stream.encoding == DE_FLOAT32) return PackRecords(stream, "HHZ", floats.data(), floats.size(), 'f');
+    if (stream.encoding == DE_FLOAT64) return PackRecords(stream, "HHZ", doubles.data(), doubles.size(), 'd');
+    return PackRecords(stream, "HHZ", ints.data(), ints.size(), 'i');
+}
+
+// A log channel's records of text (encoding 0).
+inline std::vector<std::uint8_t> PackMiniSeedText(const std::string& text, const MiniSeedStream& stream) {
+    std::vector<char> bytes(text.begin(), text.end());
+    return PackRecords(stream, "LOG", bytes.data(), bytes.size(), 'a');
 }
 
 }  // namespace calfirst_readers_testing

@@ -74,7 +74,9 @@ TEST(MiniSeedReader, HeadersNameTheStreamAndItsStart) {
     ASSERT_EQ(traces.size(), 1u);
     std::map<std::string, std::string> headers(traces[0].headers.begin(), traces[0].headers.end());
     EXPECT_EQ(headers["station"], "ONE");
+    EXPECT_EQ(headers["quality"], "D");
     EXPECT_EQ(headers["start_time"], "2001-09-09T01:46:40.000000");
+    EXPECT_EQ(traces[0].startTime, std::int64_t{1000000000} * 1000000);  // the first record's start, in microseconds
     EXPECT_EQ(headers["sample_rate"], "200");
     EXPECT_EQ(traces[0].headers.size(), 7u);
 }
@@ -124,6 +126,95 @@ TEST(MiniSeedReader, NoiseIsSkippedWithAWarning) {
     std::vector<std::uint8_t> noiseFirst(noisy.begin() + 512, noisy.end());
     noiseFirst.insert(noiseFirst.end(), good.begin(), good.begin() + 512);
     EXPECT_TRUE(LooksLikeMiniSeed(noiseFirst.data(), noiseFirst.size()));
+}
+
+// The quality code of each record a trace joins, each once.
+TEST(MiniSeedReader, QualityIsThatOfTheTracesRecords) {
+    calfirst_readers_testing::MiniSeedStream stream;
+    stream.start = MS_EPOCH2HPTIME(1000000000);
+    const std::vector<std::int32_t> ramp = Ramp(200);
+    std::vector<std::uint8_t> bytes = calfirst_readers_testing::PackMiniSeed({ramp.begin(), ramp.begin() + 100}, stream);
+    stream.quality = 'Q';
+    stream.start += 100 * 5000;  // 100 samples at 200 per second, in microseconds
+    const std::vector<std::uint8_t> later = calfirst_readers_testing::PackMiniSeed({ramp.begin() + 100, ramp.end()}, stream);
+    bytes.insert(bytes.end(), later.begin(), later.end());
+    const std::vector<Trace> traces = Read(bytes);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[0].samples.size(), 200u);
+    const std::map<std::string, std::string> headers(traces[0].headers.begin(), traces[0].headers.end());
+    EXPECT_EQ(headers.at("quality"), "D, Q");
+}
+
+// A log channel's records of text are skipped, as noise is, with a warning
+// on every trace; a file of text alone has no samples.
+TEST(MiniSeedReader, TextRecordsAreSkippedWithAWarning) {
+    calfirst_readers_testing::MiniSeedStream stream;
+    stream.start = MS_EPOCH2HPTIME(1000000000);
+    const std::vector<std::uint8_t> log =
+        calfirst_readers_testing::PackMiniSeedText("2001-09-09 01:46:40 GPS lock acquired\n", stream);
+    ASSERT_EQ(log.size(), 512u);
+    const std::vector<std::int32_t> ramp = Ramp(3000);
+    std::vector<std::uint8_t> bytes = Pack(ramp, DE_STEIM2, "ABC", MS_EPOCH2HPTIME(1000000000));
+    const std::size_t logAt = bytes.size();
+    bytes.insert(bytes.end(), log.begin(), log.end());
+    bytes.insert(bytes.end(), log.begin(), log.end());
+    const std::vector<Trace> traces = Read(bytes);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[0].samples, std::vector<double>(ramp.begin(), ramp.end()));
+    ASSERT_EQ(traces[0].warnings.size(), 1u);
+    EXPECT_EQ(traces[0].warnings[0].code, "text-records");
+    EXPECT_EQ(traces[0].warnings[0].message, "2 records, the first at byte " + std::to_string(logAt) +
+                                                 ", hold text (XX_ABC__LOG), not samples; skipped");
+    EXPECT_EQ(ErrorOf(log), "no samples in 512 bytes: the record at byte 0 holds text (XX_ABC__LOG), not samples; skipped");
+}
+
+// libmseed decodes a record whose last sample is not the one its frames
+// end on (the integrity constant Xn), and says so in its log only: the
+// samples stay, with a warning on their trace.
+TEST(MiniSeedReader, SteimIntegrityFailureIsAWarning) {
+    const std::vector<std::int32_t> ramp = Ramp(100);
+    for (std::int8_t encoding : {DE_STEIM1, DE_STEIM2}) {
+        std::vector<std::uint8_t> bytes = Pack(ramp, encoding, "ABC", MS_EPOCH2HPTIME(1000000000));
+        ASSERT_EQ(bytes.size(), 512u);
+        EXPECT_TRUE(Read(bytes)[0].warnings.empty());
+        bytes[64 + 8 + 3] ^= 1;  // frame 0 at the data offset 64: its third word is Xn
+        const std::vector<Trace> traces = Read(bytes);
+        ASSERT_EQ(traces.size(), 1u);
+        EXPECT_EQ(traces[0].samples, std::vector<double>(ramp.begin(), ramp.end()));
+        ASSERT_EQ(traces[0].warnings.size(), 1u);
+        EXPECT_EQ(traces[0].warnings[0].code, "steim-integrity");
+        const std::string steim = encoding == DE_STEIM1 ? "Steim1" : "Steim2";
+        EXPECT_EQ(traces[0].warnings[0].message,
+                  "byte 0: the record's last sample is not the one its Steim frames end on, so its samples may be "
+                  "wrong (libmseed: Data integrity check for " + steim + " failed, Last sample=6599, Xn=6598)");
+    }
+}
+
+// Integers, then floats of the same stream: libmseed joins no such records,
+// and the damaged record says why.
+TEST(MiniSeedReader, RecordOfAnotherSampleTypeSaysWhyItJoinsNoTrace) {
+    const std::vector<std::int32_t> ramp = Ramp(200);
+    std::vector<std::uint8_t> bytes = Pack({ramp.begin(), ramp.begin() + 100}, DE_STEIM2, "ABC", MS_EPOCH2HPTIME(1000000000));
+    const std::vector<std::uint8_t> floats =
+        Pack({ramp.begin() + 100, ramp.end()}, DE_FLOAT32, "ABC", MS_EPOCH2HPTIME(1000000000) + 100 * 5000);
+    bytes.insert(bytes.end(), floats.begin(), floats.end());
+    const std::vector<Trace> traces = Read(bytes);
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_EQ(traces[0].samples.size(), 100u);
+    EXPECT_EQ(traces[1].error, "byte 512: record of stream XX_ABC__HHZ holds 32-bit floats (encoding 4, IEEE floating "
+                               "point), but the records before it hold integers, and one trace holds samples of one type");
+}
+
+// A file cut inside its first record's fixed header is still told, and
+// says so.
+TEST(MiniSeedReader, FileCutInsideItsFirstHeaderSaysSo) {
+    const std::vector<std::uint8_t> record = Pack(Ramp(20), DE_INT32, "ONE", MS_EPOCH2HPTIME(1000000000));
+    for (std::size_t cut : {8u, 40u, 47u}) {
+        const std::vector<std::uint8_t> bytes(record.begin(), record.begin() + static_cast<long>(cut));
+        EXPECT_TRUE(LooksLikeMiniSeed(bytes.data(), bytes.size())) << cut;
+        EXPECT_EQ(ErrorOf(bytes), "byte 0: record truncated, " + std::to_string(48 - cut) +
+                                      " more bytes needed for its fixed header");
+    }
 }
 
 // A good record, then a damaged one that ends the buffer, so that any read

@@ -90,6 +90,58 @@ TEST(Seg2Reader, LocationsGiveTheGeometry) {
     EXPECT_FALSE(traces[4].geometry.Known());
 }
 
+// Near the largest numbers: the distance where it is a number, else none
+// (never an infinite offset, which no geometry file could give back).
+TEST(Seg2Reader, OffsetsOfFarPositionsAreFiniteOrNone) {
+    const Seg2File file = Seg2Builder().Build(
+        {{1, {1}, {"SOURCE_LOCATION 1e200 0", "RECEIVER_LOCATION -1e200 0"}},
+         {1, {1}, {"SOURCE_LOCATION -1e308", "RECEIVER_LOCATION 1e308"}},
+         {1, {1}, {"SOURCE_LOCATION -1e308 0 0", "RECEIVER_LOCATION 1e308 0 0"}}},
+        {});
+    const std::vector<Trace> traces = Read(file.bytes);
+    ASSERT_EQ(traces.size(), 3u);
+    EXPECT_EQ(*traces[0].geometry.offset, 2e200);
+    EXPECT_FALSE(traces[1].geometry.offset.has_value());
+    EXPECT_FALSE(traces[2].geometry.offset.has_value());
+    EXPECT_EQ(*traces[2].geometry.receiver.x, 1e308);
+}
+
+// ACQUISITION_DATE and ACQUISITION_TIME give time zero, taken as UTC; one
+// that cannot be read leaves it unknown with a warning.
+TEST(Seg2Reader, AcquisitionDateAndTimeGiveTheStart) {
+    struct Case {
+        std::vector<std::string> strings;
+        std::optional<std::int64_t> start;  // microseconds since 1970
+        const char* warning;
+    };
+    const Case cases[] = {
+        {{"ACQUISITION_DATE 7/MAR/2018", "ACQUISITION_TIME 3:12:45"}, 1520392365000000, ""},
+        {{"ACQUISITION_DATE 14/03/2024", "ACQUISITION_TIME 10:31:07.25"}, 1710412267250000, ""},
+        {{"ACQUISITION_DATE 14/march/2024", "ACQUISITION_TIME 10:31"}, 1710412260000000, ""},
+        {{"ACQUISITION_DATE 29/FEB/2024", "ACQUISITION_TIME 23:59:59.9999999"}, 1709251199999999, ""},
+        {{"ACQUISITION_DATE 14/03/2024"}, std::nullopt, ""},
+        {{"ACQUISITION_DATE 2024-03-14", "ACQUISITION_TIME 10:31:07"}, std::nullopt,
+         "ACQUISITION_DATE '2024-03-14' is not a date (day/month/year); the start time is unknown"},
+        {{"ACQUISITION_DATE 14/03/24", "ACQUISITION_TIME 10:31:07"}, std::nullopt,
+         "ACQUISITION_DATE '14/03/24' is not a date (day/month/year); the start time is unknown"},
+        {{"ACQUISITION_DATE 14/03/2024", "ACQUISITION_TIME 10h31"}, std::nullopt,
+         "ACQUISITION_TIME '10h31' is not a time of day (hours:minutes:seconds); the start time is unknown"},
+        {{"ACQUISITION_DATE 29/FEB/2023", "ACQUISITION_TIME 25:00:00"}, std::nullopt,
+         "ACQUISITION_DATE '29/FEB/2023' and ACQUISITION_TIME '25:00:00' are no time of the calendar; the start "
+         "time is unknown"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Trace> traces = Read(Seg2Builder().Build({{1, {1, 2}, {}}}, c.strings).bytes);
+        ASSERT_EQ(traces.size(), 1u);
+        EXPECT_EQ(traces[0].startTime, c.start) << c.strings[0];
+        const std::string warning = traces[0].warnings.empty() ? "" : traces[0].warnings[0].message;
+        EXPECT_EQ(warning.substr(warning.empty() ? 0 : warning.find(": ") + 2), c.warning) << c.strings[0];
+    }
+    // The real shot: "7/MAR/2018", "3:12:45", as its name says.
+    const std::vector<Trace> shot = ReadWaveformFile(std::string(CALFIRST_FIXTURE_DIR) + "/20180307_031245000.0.seg2", {});
+    EXPECT_EQ(shot[0].startTime, 1520392365000000);
+}
+
 TEST(Seg2Reader, NoSampleIntervalLeavesItUnknown) {
     const Seg2File file = Seg2Builder().Build({{1, {1, 2}, {"CHANNEL_NUMBER 1"}}}, {});
     EXPECT_FALSE(Read(file.bytes)[0].sampleInterval.has_value());

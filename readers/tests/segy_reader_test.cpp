@@ -183,6 +183,43 @@ TEST(SegyReader, HeadersKeepTheFieldsThatAreSetAndTheTextOnce) {
     EXPECT_EQ(std::count(ascii.begin(), ascii.end(), '\n'), 39);
 }
 
+// The trace header's year, day, hour, minute and second (bytes 157-166)
+// give the start in a UTC or GMT time basis (bytes 167-168); in another the
+// warning says which.
+TEST(SegyReader, TheTraceHeadersTimeGivesTheStartWhenItIsUtc) {
+    struct Case {
+        int year, basis;
+        std::optional<std::int64_t> start;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {2019, 4, 1550139630000000, ""},
+        {2019, 2, 1550139630000000, ""},
+        {2019, 1, std::nullopt, "time-basis: the trace header's time, year 2019 day 45 10:20:30, is local time (time "
+                                "basis code 1, byte 166), not UTC: no start time is given\n"},
+        {2019, 0, std::nullopt, "time-basis: the trace header's time, year 2019 day 45 10:20:30, names no time basis "
+                                "(byte 166 is 0), so it is not known to be UTC: no start time is given\n"},
+        {19, 4, std::nullopt, "unreadable-time: the trace header's time, year 19 day 45 10:20:30 (byte 156), is no "
+                              "time of the calendar with a four-digit year; the start time is unknown\n"},
+    };
+    const std::vector<std::uint8_t> plain = Files().Bytes("format3_big.sgy");
+    ASSERT_FALSE(ReadWaveform(plain, {})[0].startTime.has_value());
+    EXPECT_EQ(Warnings(ReadWaveform(plain, {})[0]), "");
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes = plain;
+        for (std::size_t at = 3600; at + 368 <= bytes.size(); at += 368) {
+            for (const auto& [offset, value] : {std::pair{156, c.year}, {158, 45}, {160, 10}, {162, 20}, {164, 30},
+                                                {166, c.basis}}) {
+                Put16(bytes, at + offset, value);
+            }
+        }
+        const std::vector<Trace> traces = ReadWaveform(bytes, {});
+        ASSERT_GT(traces.size(), 1u);
+        EXPECT_EQ(traces[1].startTime, c.start) << c.basis;
+        EXPECT_EQ(Warnings(traces[1]), c.warning) << c.basis;
+    }
+}
+
 TEST(SegyReader, TracesOfRevisionOneMayVaryInLength) {
     const std::vector<Trace> traces = ReadWaveformFile(Files() / "variable_lengths.sgy", {});
     ASSERT_EQ(Counts(traces), (std::vector<std::size_t>{32, 48}));

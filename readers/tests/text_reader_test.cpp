@@ -49,6 +49,35 @@ TEST(TextReader, HeadersAreTheColumnAndItsName) {
     EXPECT_EQ(Read("1 10\n2 20\n")[0].headers, (Headers{{"column", "1"}}));
 }
 
+// Lines end in LF, CR LF or a CR alone (old Mac files); a form feed is a
+// blank, so that page breaks between or before lines of numbers read.
+TEST(TextReader, LineEndsAndPageBreaks) {
+    for (const char* text : {"t a b\n0 1 10\n1 2 20\n", "t a b\r0 1 10\r1 2 20\r", "t a b\r\n0 1 10\r\r\n1 2 20",
+                             "t a b\n\f0 1 10\n\f\n1\f2\f20\n\f"}) {
+        const std::vector<Trace> traces = Read(text);
+        ASSERT_EQ(traces.size(), 2u) << text;
+        EXPECT_EQ(traces[0].samples, (std::vector<double>{1, 2})) << text;
+        EXPECT_EQ(traces[1].samples, (std::vector<double>{10, 20})) << text;
+        EXPECT_EQ(*traces[0].sampleInterval, 1.0) << text;
+    }
+    EXPECT_EQ(ErrorOf("1 2\r3\r"), "line 2: 1 columns, expected 2");
+}
+
+// Bounded by a documented limit, whatever the text holds.
+TEST(TextReader, ColumnsAndLinesHaveALimit) {
+    std::string wide;
+    for (std::size_t c = 0; c < kMostTextColumns; ++c) wide += "1 ";
+    EXPECT_EQ(Read(wide + "\n" + wide + "\n").size(), kMostTextColumns);
+    EXPECT_EQ(ErrorOf(wide + "2\n"), "line 1: more than 65535 columns, the most calfirst reads from text");
+    EXPECT_EQ(ErrorOf("1\n" + wide + "2,\n"), "line 2: more than 65535 columns, the most calfirst reads from text");
+    std::string commas;
+    for (std::size_t c = 0; c < kMostTextColumns; ++c) commas += "1,";
+    EXPECT_EQ(Read(commas + "\n").size(), kMostTextColumns);  // the separator ending the line is dropped
+    EXPECT_EQ(ErrorOf(commas + "1\n"), "line 1: more than 65535 columns, the most calfirst reads from text");
+    EXPECT_EQ(ErrorOf("1\n2\n" + std::string(kLongestTextLine + 1, 'a')),
+              "line 3: longer than 4 MiB, the longest line calfirst reads from text");
+}
+
 TEST(TextReader, OneSamplePerLine) {
     const std::vector<Trace> traces = Read("5\n6\n7\n");
     ASSERT_EQ(traces.size(), 1u);
@@ -63,9 +92,9 @@ TEST(TextReader, MalformedTextNamesLineAndColumn) {
     EXPECT_EQ(ErrorOf("1\nnan\n"), "line 2: column 1: 'nan' is not a number");
     EXPECT_EQ(ErrorOf("a,b\nc,d\n1,2\n3,q\n"), "line 4: column 2: 'q' is not a number");
     EXPECT_EQ(ErrorOf("1;2,5\n3;1,000,5\n"), "line 2: column 2: '1,000,5' is not a number");
-    EXPECT_EQ(ErrorOf("depth\n"), "no samples in the text");
+    EXPECT_EQ(ErrorOf("depth\n"), "no samples in the text: none of its 1 line is a line of numbers");
     EXPECT_EQ(ErrorOf("1 2\n3 4\x01\n"), "line 2: byte 7 (0x01) is not text");
-    EXPECT_EQ(ErrorOf("# only a comment\n"), "no samples in the text");
+    EXPECT_EQ(ErrorOf("# only a comment\n\n"), "no samples in the text: none of its 2 lines holds anything but comments and blanks");
 }
 
 TEST(TextReader, TimeColumnGivesTheIntervalAndIsNoTrace) {
@@ -94,6 +123,12 @@ TEST(TextReader, TimeColumnGivesTheIntervalAndIsNoTrace) {
     EXPECT_EQ(calfirst_readers_testing::WarningCodes(uneven), "uneven-time");
     EXPECT_EQ(ErrorOf("time,x\n0,1\n0,2\n"), "line 3: column 1: time 0 does not increase on the line before");
     EXPECT_EQ(ErrorOf("time\n0\n1\n"), "line 2: the text has no column besides its time column");
+    // Times near the largest numbers: a finite interval, or the step that has none.
+    const std::vector<Trace> wide = Read("t a\n-1e308 1\n0 2\n1e308 3\n");
+    EXPECT_EQ(*wide[0].sampleInterval, 1e308);
+    EXPECT_EQ(wide[0].delay, -1e308);
+    EXPECT_EQ(ErrorOf("t a\n-1e308 1\n1e308 2\n"), "line 3: column 1: time 1e308 is so far from the line before's "
+                                                   "that the step between them is no finite number");
 }
 
 TEST(TextReader, ColumnsChooseTheTraces) {

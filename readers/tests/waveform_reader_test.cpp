@@ -97,6 +97,18 @@ TEST(WaveformReader, ErrorsNameTheFormat) {
     EXPECT_NE(unknown.find("raw int16 only when asked for"), std::string::npos);
 }
 
+// The refusal names the formats of the one list, in the order they are tried.
+TEST(WaveformReader, RefusalNamesTheFormatsOfTheList) {
+    const std::string unknown = ErrorOf({0x00, 0x01, 0x02, 0x03, 0x04, 0x05});
+    std::size_t at = 0;
+    for (const WaveformFormat& format : WaveformFormats()) {
+        at = unknown.find(format.name, at);
+        EXPECT_NE(at, std::string::npos) << format.name << " in " << unknown;
+    }
+    EXPECT_NE(unknown.find("(" + WaveformFormatList() + ")"), std::string::npos) << unknown;
+    EXPECT_EQ(WaveformFormatList().rfind("SEG-2, miniSEED, SEG-Y, text, sound file, Seismic Unix; raw int16", 0), 0u);
+}
+
 TEST(WaveformReader, MissingFileIsAReadError) {
     EXPECT_EQ(ErrorOfFile("/nonexistent/calfirst/input.sg2"), "No such file or directory");
     EXPECT_EQ(ErrorOfFile("/"), "Is a directory");

@@ -6,6 +6,10 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <sstream>
+#include <vector>
+
+#include "calfirst_readers.h"
 
 #include "picking/plots/canvas.h"
 
@@ -16,13 +20,8 @@
 namespace calfirst_tool {
 namespace {
 
-constexpr const char* kFooter = R"(Input formats are recognised by content: SEG-2, SEG-Y, miniSEED (also
-the data records of a full SEED volume), text (one trace per column, header
-lines, a decimal comma with ';' or spaces, a time column), the sound files
-libsndfile reads (WAV and others; each channel a trace), and Seismic Unix.
-Raw little-endian int16 only with --raw. FILE '-' is standard input.
-
-Samples that are not whole numbers in the int16 range are scaled before the
+// After the formats' paragraph.
+constexpr const char* kFooterRest = R"(Samples that are not whole numbers in the int16 range are scaled before the
 call (largest magnitude to 32767, or --scale); the factor is reported as
 "scale", int16 units per file unit, so peak level / scale is in the file's
 units (for SEG-2: stored value x DESCALING_FACTOR).
@@ -34,6 +33,40 @@ written, 2 for a usage error.
 calfirst review FILE... picks the files, then serves a page on 127.0.0.1 on
 which to check and correct the picks (calfirst review --help).)";
 
+// Words filled into lines of at most width characters.
+std::string Wrapped(const std::string& text, std::size_t width) {
+    std::string out, line, word;
+    std::istringstream words(text);
+    while (words >> word) {
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + '\n';
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line;
+}
+
+// The formats' paragraph, from the readers' own list.
+std::string FormatsParagraph() {
+    std::string byContent, asked;
+    std::vector<std::string> recognised;
+    for (const calfirst_readers::WaveformFormat& format : calfirst_readers::WaveformFormats()) {
+        if (format.byContent) {
+            recognised.emplace_back(format.description);
+        } else {
+            asked += std::string(asked.empty() ? "" : ", ") + format.description;
+        }
+    }
+    for (std::size_t i = 0; i < recognised.size(); ++i) {
+        byContent += (i == 0 ? "" : i + 1 == recognised.size() ? ", and " : ", ") + recognised[i];
+    }
+    if (!asked.empty()) asked[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(asked[0])));
+    return Wrapped("Input formats are recognised by content: " + byContent + ". " + asked +
+                       " only with --raw. FILE '-' is standard input.",
+                   75);
+}
+
 std::string Lowercase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -44,7 +77,7 @@ std::string Lowercase(std::string text) {
 CommandLine::CommandLine()
     : app_("Finds the first arrival of a wave train in every trace of the given waveform files.", "calfirst") {
     app_.set_version_flag("--version", std::string("calfirst ") + CALFIRST_VERSION);
-    app_.footer(kFooter);
+    app_.footer(FormatsParagraph() + "\n\n" + kFooterRest);
     app_.get_formatter()->column_width(30);
 
     app_.add_option("FILE", options_.inputs, "Waveform files; a directory stands for the files in it; - is standard input")

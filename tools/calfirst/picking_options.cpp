@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "calfirst_readers.h"
 #include "picking/kernel_choice.h"
 #include "picking/sample_window.h"
 
@@ -14,7 +15,7 @@ namespace calfirst_tool {
 namespace {
 
 constexpr std::int64_t kMaxTraceSamples = 2147483647;  // the picker's count is 32-bit
-constexpr std::int64_t kMaxColumn = 100000;
+constexpr std::int64_t kMaxColumn = static_cast<std::int64_t>(calfirst_readers::kMostTextColumns);
 
 // The whole text as a whole number from low to high.
 std::optional<std::int64_t> WholeNumber(const std::string& text, std::int64_t low, std::int64_t high) {
@@ -25,8 +26,9 @@ std::optional<std::int64_t> WholeNumber(const std::string& text, std::int64_t lo
     return value;
 }
 
-// "2,4-6" as 2, 4, 5, 6; nothing for anything else.
-std::optional<std::vector<std::size_t>> ColumnList(const std::string& text) {
+// "2,4-6" as 2, 4, 5, 6; nothing for anything else. A list of more columns
+// than a text has is refused before it is spelt out.
+std::optional<std::vector<std::size_t>> ColumnList(const std::string& text, bool& tooMany) {
     std::vector<std::size_t> columns;
     std::size_t pos = 0;
     while (pos <= text.size()) {
@@ -36,6 +38,8 @@ std::optional<std::vector<std::size_t>> ColumnList(const std::string& text) {
         const auto first = WholeNumber(item.substr(0, dash), 1, kMaxColumn);
         const auto last = dash == std::string::npos ? first : WholeNumber(item.substr(dash + 1), 1, kMaxColumn);
         if (!first || !last || *last < *first) return std::nullopt;
+        tooMany = static_cast<std::int64_t>(columns.size()) + (*last - *first + 1) > kMaxColumn;
+        if (tooMany) return std::nullopt;
         for (std::int64_t c = *first; c <= *last; ++c) columns.push_back(static_cast<std::size_t>(c));
         pos = end + 1;
     }
@@ -116,7 +120,11 @@ std::optional<std::string> PickingOptions::Apply(calfirst_picking::BatchOptions&
         batch.read.timeColumn = static_cast<std::size_t>(*value);
     }
     if (*columnsOption_) {
-        const auto list = ColumnList(columns_);
+        bool tooMany = false;
+        const auto list = ColumnList(columns_, tooMany);
+        if (tooMany) {
+            return "--columns names more than " + std::to_string(kMaxColumn) + " columns, the most a text may have";
+        }
         if (!list) {
             return "--columns must be column numbers from 1 to " + std::to_string(kMaxColumn) +
                    " and ranges, such as 2,4-6";

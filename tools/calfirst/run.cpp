@@ -120,6 +120,7 @@ int Run(const Options& given) {
     if (!options.geometryPath.empty()) {
         try {
             options.batch.geometry = std::make_shared<GeometryTable>(GeometryTable::Load(options.geometryPath));
+            for (const std::string& warning : options.batch.geometry->warnings()) Complain(warning);
         } catch (const GeometryFileError& error) {
             Complain(error.what());
             return 1;

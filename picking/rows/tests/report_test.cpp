@@ -138,9 +138,9 @@ TEST(Report, CsvHasAHeaderAndOneColumnSetPerRow) {
     ASSERT_EQ(rows.size(), 5u);
     const std::vector<std::string>& header = rows[0];
     EXPECT_EQ(header[0], "file");
-    const std::vector<std::string> last(header.end() - 9, header.end());
+    const std::vector<std::string> last(header.end() - 10, header.end());
     EXPECT_EQ(last, (std::vector<std::string>{"error", "warnings", "source_x", "source_y", "source_z", "receiver_x",
-                                              "receiver_y", "receiver_z", "offset"}));
+                                              "receiver_y", "receiver_z", "offset", "onset_utc"}));
     for (const auto& row : rows) EXPECT_EQ(row.size(), header.size());
     const auto column = [&](const std::string& name) {
         return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());

@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+
+#include "calfirst_readers.h"
 #include "cli_run.h"
 
 namespace {
@@ -60,6 +63,18 @@ TEST(Cli, UsageErrorsExitWithTwo) {
     EXPECT_EQ(Calfirst("--version").out, "calfirst 1.0.0\n");
 }
 
+// The help's formats are the readers' own list, however its lines wrap.
+TEST(Cli, HelpNamesEveryFormatTheReadersRead) {
+    std::string help;
+    std::istringstream words(Calfirst("--help").out);
+    for (std::string word; words >> word;) help += word + ' ';
+    for (const calfirst_readers::WaveformFormat& format : calfirst_readers::WaveformFormats()) {
+        std::string description(format.description);
+        if (!format.byContent) description[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(description[0])));
+        EXPECT_NE(help.find(description), std::string::npos) << description;
+    }
+}
+
 // The reading and picking options are one definition: the tool and its
 // review take and refuse the same values, with the same message.
 TEST(Cli, ReviewTakesAndRefusesWhatTheToolDoes) {
@@ -113,8 +128,9 @@ TEST(Cli, RawInputCutIntoTracesWithTheGivenInterval) {
     std::vector<std::string> rows;
     for (std::string line; std::getline(lines, line);) rows.push_back(line);
     ASSERT_EQ(rows.size(), 4u);
-    // Nothing in the slots, no warnings and no geometry.
-    EXPECT_EQ(rows[3].substr(rows[3].find(",2,")), ",2,1000,false,,,1,0.001,0,999,whole-trace" + std::string(36 + 2 + 7, ','));
+    // Nothing in the slots, no warnings, no geometry and no start.
+    EXPECT_EQ(rows[3].substr(rows[3].find(",2,")),
+              ",2,1000,false,,,1,0.001,0,999,whole-trace" + std::string(36 + 2 + 7 + 1, ','));
 }
 
 TEST(Cli, OutputFileHoldsTheRows) {

@@ -130,7 +130,7 @@ TEST(TravelTimes, TraveltimeRowsUseTheReviewedPicksAndLeaveBadTracesOut) {
     std::string line;
     std::getline(lines, line);
     EXPECT_EQ(line, "file,trace,source_x,source_y,source_z,receiver_x,receiver_y,receiver_z,offset,travel_time,"
-                    "pick_source,snr_db,grade,uncertainty_s,reciprocal_residual_s,zero_time_s,warnings");
+                    "pick_source,snr_db,grade,uncertainty_s,reciprocal_residual_s,zero_time_s,warnings,onset_utc");
     std::vector<std::string> rows;
     while (std::getline(lines, line)) rows.push_back(line);
     ASSERT_EQ(rows.size(), 15u);
@@ -146,6 +146,24 @@ TEST(TravelTimes, TraveltimeRowsUseTheReviewedPicksAndLeaveBadTracesOut) {
                            slot0["grade"].get<std::string>()),
               std::string::npos);
     for (const std::string& row : rows) EXPECT_EQ(row.find(shot + ",5,"), std::string::npos);
+}
+
+// As the review page refuses it: a manual onset past the trace's last
+// sample makes the trace an error row, not a pick hours after the shot.
+TEST(TravelTimes, AManualOnsetPastTheTraceIsAnErrorRow) {
+    Scratch dir("picks_outside");
+    const std::string shot = kSurvey + "/shots/shot_14m.sg2";
+    std::ofstream(dir / "picks.csv") << "file,trace,onset_index,onset_time,source,status\n"
+                                     << shot << ",2,1023,,manual,ok\n"
+                                     << shot << ",3,1024,,manual,ok\n"
+                                     << shot << ",4,2147483647,,manual,ok\n";
+    const Outcome run = Calfirst("-q --format jsonl --picks " + (dir / "picks.csv").string() + " " + shot);
+    EXPECT_EQ(run.status, 1);
+    const std::vector<nlohmann::json> rows = JsonRows(run.out);
+    ASSERT_EQ(rows.size(), 16u);
+    EXPECT_EQ(rows[2]["pick"]["onsetIndex"], 1023);
+    EXPECT_EQ(rows[3]["error"], "--picks: the manual onset 1024 lies outside the trace's 1024 samples");
+    EXPECT_EQ(rows[4]["error"], "--picks: the manual onset 2147483647 lies outside the trace's 1024 samples");
 }
 
 TEST(TravelTimes, TracesWithoutPositionsAreRefusedUnlessAGeometryFileGivesThem) {
@@ -167,11 +185,17 @@ TEST(TravelTimes, TracesWithoutPositionsAreRefusedUnlessAGeometryFileGivesThem) 
     std::ofstream geometry(dir / "survey" / "geometry.csv");
     geometry << "trace,file,source_x,source_y,source_z,receiver_x,receiver_y,receiver_z,ignored\n";
     for (int t = 0; t < 16; ++t) geometry << t << ",../crosshole_log.sg2,0,0,40,12,0," << 30 + 2 * t << ",x\n";
+    geometry << "0,../crosshole_log.sg2,0,0,40,12,0,30,again\n";  // told, and read
     geometry.close();
     const std::string copy = (dir / "crosshole_log.sg2").string();
-    const Outcome given =
-        Calfirst("-q --format traveltime --geometry " + (dir / "survey" / "geometry.csv").string() + " " + copy);
+    const Outcome given = Calfirst("-q --format traveltime --geometry " + (dir / "survey" / "geometry.csv").string() +
+                                       " " + copy,
+                                   (dir / "errors").string());
     EXPECT_EQ(given.status, 0);
+    EXPECT_NE(Slurp(dir / "errors").find("geometry.csv: 1 row gives a trace that a row before gave (the first: line "
+                                         "18 gives ../crosshole_log.sg2 trace 0 as line 2 did)"),
+              std::string::npos)
+        << Slurp(dir / "errors");
     std::istringstream lines(given.out);
     std::string line;
     std::vector<std::string> rows;
@@ -250,6 +274,8 @@ TEST(Sgt, SensorsAreUniqueByPositionWithUnknownCoordinatesZero) {
     // In the vertical plane of the two, depth down as negative elevation; or as they are.
     EXPECT_EQ(SgtText({a, b}).text, "2 # shot/geophone points\n#x y\n1 -2\n5 0\n2 # measurements\n#s g t err\n"
                                     "2 1 0.5 0.01\n1 2 0.25 0.002\n");
+    EXPECT_FALSE(SensorsAtOnePoint({a, b}));
+    EXPECT_FALSE(SensorsAtOnePoint({}));
     EXPECT_EQ(SgtText({a, b}, 3).text, "2 # shot/geophone points\n#x y z\n1 0 2\n5 0 0\n2 # measurements\n"
                                        "#s g t err\n2 1 0.5 0.01\n1 2 0.25 0.002\n");
 }
@@ -267,6 +293,17 @@ TEST(Sgt, SensorsOutOfOneVerticalPlaneAreWrittenInThreeDimensions) {
     EXPECT_NE(SgtText({a, b}).text.find("#x y z\n"), std::string::npos);
     EXPECT_TRUE(SgtText({a, b}).note.empty());
     EXPECT_NE(SgtText({a, b}, 2).note.find("do not lie in one vertical plane"), std::string::npos);
+}
+
+// Every sensor at one point: written, and told on standard error.
+TEST(Sgt, SensorsAllAtOnePointAreTold) {
+    TravelTime a;
+    a.geometry.source = {5.0, std::nullopt, std::nullopt};
+    a.geometry.receiver = {5.0, 0.0, 0.0};
+    a.seconds = 0.5;
+    const TravelTime b = a;
+    EXPECT_EQ(SensorsAtOnePoint({a, b}), "sgt: every shot and geophone of the 2 travel times lies at one point (5 0 0), "
+                                         "so they place no ray: are the positions those of the survey?");
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(PicksOption, RowsTellTheSourceAndLeaveBadTracesOut) {
     const std::vector<std::string> csv = Lines(Run("csv").out);
     ASSERT_EQ(csv.size(), reviewed.size() + 1);
     EXPECT_NE(csv[0].find(",offset,pick_onset_index,pick_onset_time,pick_source"), std::string::npos);
-    EXPECT_EQ(csv[2].substr(csv[2].size() - 12), ",300,,manual");
+    EXPECT_EQ(csv[2].substr(csv[2].size() - 13), ",300,,manual,");  // then onset_utc, none for this file
     for (const std::string& line : csv) EXPECT_NE(line.rfind(input_ + ",2,", 0), 0u) << line;
 
     const std::vector<std::string> table = Lines(Run("table").out);
