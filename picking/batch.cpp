@@ -57,7 +57,7 @@ void TakeTrace(const std::string& path, std::size_t t, calfirst_readers::Trace& 
     }
     if (!trace.error.empty()) return;
     try {
-        trace.input = FitInt16(read, options.scale, options.sampleInterval);
+        trace.input = TakeInt16(read, options.scale, options.sampleInterval);
         trace.sampleCount = trace.input.samples.size();
     } catch (const ReadError& error) {
         trace.error = error.what();
@@ -85,7 +85,11 @@ void Review(const std::string& path, std::size_t t, TraceOutcome& trace, const P
 class Scheduler {
 public:
     Scheduler(const std::vector<InputFile>& inputs, const BatchOptions& options, const BatchHooks& hooks)
-        : inputs_(inputs), options_(options), hooks_(hooks), files_(inputs.size()), window_(FilesInFlight(options.jobs)) {}
+        : inputs_(inputs), options_(options), hooks_(hooks), files_(inputs.size()), window_(FilesInFlight(options.jobs)) {
+        // Integer samples come as int16 values where they are ones: no doubles.
+        read_ = options.read;
+        read_.int16 = true;
+    }
 
     unsigned Run() {
         // One job is the calling thread alone; more are workers, while the
@@ -237,7 +241,7 @@ private:
         };
         if (outcome.error.empty()) {
             try {
-                calfirst_readers::ReadWaveformFile(inputs_[f].path, options_.read, [&](calfirst_readers::Trace&& read) {
+                calfirst_readers::ReadWaveformFile(inputs_[f].path, read_, [&](calfirst_readers::Trace&& read) {
                     TakeTrace(outcome.path, count, read, options_, chunk->traces.emplace_back());
                     ++count;
                     if (chunk->traces.size() == file.chunkSize) handOn();
@@ -323,6 +327,7 @@ private:
     const std::vector<InputFile>& inputs_;
     const BatchOptions& options_;
     const BatchHooks& hooks_;
+    calfirst_readers::ReadOptions read_;
 
     std::mutex lock_;
     std::condition_variable work_;      // a task, or the end

@@ -76,18 +76,34 @@ std::string Number(double value) {
     return {low, high};
 }
 
+// A trace of count samples, with its time axis, the picker can take.
+Int16Trace Started(const calfirst_readers::Trace& trace, std::size_t count, std::optional<double> fallbackInterval) {
+    if (count == 0) throw ReadError("the trace holds no samples");
+    if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        throw ReadError("trace of " + std::to_string(count) + " samples is longer than the picker takes");
+    }
+    Int16Trace out;
+    out.sampleInterval = trace.sampleInterval ? trace.sampleInterval : fallbackInterval;
+    out.delay = trace.delay;
+    return out;
+}
+
+// Its scale per file unit, int16 units per stored value over the file's
+// unit per stored value.
+void SetScale(double factor, double unitsPerSample, Int16Trace& out) {
+    out.scale = factor / unitsPerSample;
+    if (!std::isfinite(out.scale)) {
+        throw ReadError("cannot be brought into int16: its scale per file unit (" + Number(factor) + " over " +
+                        Number(unitsPerSample) + ") is not finite");
+    }
+}
+
 }  // namespace
 
 Int16Trace FitInt16(const calfirst_readers::Trace& trace, std::optional<double> scale,
                     std::optional<double> fallbackInterval) {
     const std::vector<double>& in = trace.samples;
-    if (in.empty()) throw ReadError("the trace holds no samples");
-    if (in.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        throw ReadError("trace of " + std::to_string(in.size()) + " samples is longer than the picker takes");
-    }
-    Int16Trace out;
-    out.sampleInterval = trace.sampleInterval ? trace.sampleInterval : fallbackInterval;
-    out.delay = trace.delay;
+    Int16Trace out = Started(trace, in.size(), fallbackInterval);
     out.samples.resize(in.size());
     // Most traces are whole int16 numbers: one pass. The others are checked
     // for finiteness and their range, then scaled.
@@ -110,11 +126,7 @@ Int16Trace FitInt16(const calfirst_readers::Trace& trace, std::optional<double> 
                             (factor == 0.0 ? "0" : "not finite"));
         }
     }
-    out.scale = factor / trace.unitsPerSample;
-    if (!std::isfinite(out.scale)) {
-        throw ReadError("cannot be brought into int16: its scale per file unit (" + Number(factor) + " over " +
-                        Number(trace.unitsPerSample) + ") is not finite");
-    }
+    SetScale(factor, trace.unitsPerSample, out);
     if (wholeInt16) return out;
     for (std::size_t i = 0; i < in.size(); ++i) {
         // Finite times finite: at worst infinite, which saturates.
@@ -122,6 +134,15 @@ Int16Trace FitInt16(const calfirst_readers::Trace& trace, std::optional<double> 
         if (value > 32767.0 || value < -32768.0) ++out.clipped;
         out.samples[i] = static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0));
     }
+    return out;
+}
+
+Int16Trace TakeInt16(calfirst_readers::Trace& trace, std::optional<double> scale,
+                     std::optional<double> fallbackInterval) {
+    if (trace.int16Samples.empty()) return FitInt16(trace, scale, fallbackInterval);
+    Int16Trace out = Started(trace, trace.int16Samples.size(), fallbackInterval);
+    SetScale(1.0, trace.unitsPerSample, out);
+    out.samples = std::move(trace.int16Samples);
     return out;
 }
 
