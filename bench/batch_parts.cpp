@@ -1,5 +1,6 @@
 // What `calfirst --format csv` does to each file, step by step, on one
-// thread: read, fitted into int16, each trace's arrival located, analysed
+// thread: read (integer samples as int16, as the tool reads), fitted into
+// int16, each trace's arrival located, analysed
 // (the bare call trace by trace, the library's batch, the batch with the
 // accounts the picks need), picked as the tool picks (all of that), and
 // its CSV rows. Each step runs on a file right after the step before, as
@@ -36,8 +37,8 @@ enum Step { kRead, kFit, kLocate, kCall, kBatch, kAccounts, kPicks, kRows, kStep
 // A key for scripts, and what it is.
 const char* const kKeys[kSteps] = {"read", "fit", "locate", "call", "batch", "accounts", "picks", "rows"};
 const char* const kNames[kSteps] = {
-    "read (the readers, samples as doubles)",
-    "int16 fit",
+    "read (the readers, integer samples as int16)",
+    "int16 fit (of what came as doubles; int16 samples taken as they are)",
     "arrival located",
     "analysis: ZUXCalFirst trace by trace",
     "analysis: TraceBatch, a call a file",
@@ -69,7 +70,9 @@ Run TimeFiles(const std::vector<calfirst_picking::InputFile>& files) {
         auto start = Clock::now();
         std::vector<calfirst_readers::Trace> read;
         try {
-            read = calfirst_readers::ReadWaveformFile(input.path, {});
+            calfirst_readers::ReadOptions options;
+            options.int16 = true;  // as the tool reads
+            read = calfirst_readers::ReadWaveformFile(input.path, options);
         } catch (const calfirst_readers::ReadError&) {
             continue;
         }
@@ -80,7 +83,7 @@ Run TimeFiles(const std::vector<calfirst_picking::InputFile>& files) {
         file.path = input.path;
         file.traces.resize(read.size());
         for (std::size_t t = 0; t < read.size(); ++t) {
-            file.traces[t].input = calfirst_picking::FitInt16(read[t], std::nullopt, std::nullopt);
+            file.traces[t].input = calfirst_picking::TakeInt16(read[t], std::nullopt, std::nullopt);
             file.traces[t].sampleCount = file.traces[t].input.samples.size();
         }
         run.seconds[kFit] += Seconds(start);
