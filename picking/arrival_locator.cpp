@@ -66,8 +66,15 @@ struct Sums {
 };
 
 Sums SumsOf(const std::int16_t* x, std::int64_t first, std::int64_t end) {
+    // Two squares at a time in 32 bits, which hold their sum (2^31 at most).
     Sums out;
-    for (std::int64_t i = first; i < end; ++i) {
+    std::int64_t i = first;
+    for (; i + 2 <= end; i += 2) {
+        const std::int32_t a = x[i], b = x[i + 1];
+        out.sum += a + b;
+        out.squares += static_cast<std::uint32_t>(a * a) + static_cast<std::uint32_t>(b * b);
+    }
+    for (; i < end; ++i) {
         out.sum += x[i];
         out.squares += static_cast<std::int32_t>(x[i]) * x[i];
     }
