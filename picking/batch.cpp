@@ -70,6 +70,12 @@ void TakeTrace(const std::string& path, std::size_t t, calfirst_readers::Trace& 
     }
 }
 
+// Integer samples come as int16 values where they are ones: no doubles.
+calfirst_readers::ReadOptions Int16Reading(calfirst_readers::ReadOptions options) {
+    options.int16 = true;
+    return options;
+}
+
 // With --picks: the pick of trace t checked against the picks file; an
 // onset past the trace's end is the trace's error.
 void Review(const std::string& path, std::size_t t, TraceOutcome& trace, const PickCorrections* picks) {
@@ -85,11 +91,12 @@ void Review(const std::string& path, std::size_t t, TraceOutcome& trace, const P
 class Scheduler {
 public:
     Scheduler(const std::vector<InputFile>& inputs, const BatchOptions& options, const BatchHooks& hooks)
-        : inputs_(inputs), options_(options), hooks_(hooks), files_(inputs.size()), window_(FilesInFlight(options.jobs)) {
-        // Integer samples come as int16 values where they are ones: no doubles.
-        read_ = options.read;
-        read_.int16 = true;
-    }
+        : inputs_(inputs),
+          options_(options),
+          hooks_(hooks),
+          read_(Int16Reading(options.read)),
+          files_(inputs.size()),
+          window_(FilesInFlight(options.jobs)) {}
 
     unsigned Run() {
         // One job is the calling thread alone; more are workers, while the
