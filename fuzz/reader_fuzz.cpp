@@ -5,6 +5,7 @@
 
 #include "byte_source.h"
 #include "mseed_reader.h"
+#include "sound_file_reader.h"
 #include "text_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,19 +1,23 @@
 #include "picking/picks_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "picking/csv_cells.h"
 #include "picking/number_text.h"
+#include "picking/output_file.h"
 
 namespace calfirst_picking {
 namespace {
@@ -28,44 +32,7 @@ fs::path FolderOf(const std::string& path) {
 
 std::string Cause() { return std::strerror(errno); }
 
-// The whole text reaches the disk before the rename makes it visible.
-void WriteDurably(const std::string& path, const std::string& text) {
-    const fs::path folder = FolderOf(path);
-    std::string temporary = (folder / ("." + fs::path(path).filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) throw PicksFileError("cannot write " + path + ": " + Cause());
-    auto fail = [&](const std::string& what) {
-        const std::string cause = Cause();
-        close(fd);
-        unlink(temporary.c_str());
-        throw PicksFileError("cannot write " + path + ": " + what + cause);
-    };
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            fail("");
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (fchmod(fd, 0644) != 0 || fsync(fd) != 0) fail("");
-    if (close(fd) != 0) {
-        const std::string cause = Cause();
-        unlink(temporary.c_str());
-        throw PicksFileError("cannot write " + path + ": " + cause);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string cause = Cause();
-        unlink(temporary.c_str());
-        throw PicksFileError("cannot write " + path + ": " + cause);
-    }
-    // The rename itself lasts only once the folder is on disk too.
-    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (folderFd >= 0) {
-        fsync(folderFd);
-        close(folderFd);
-    }
-}
+bool OddQuotes(const std::string& line) { return std::count(line.begin(), line.end(), '"') % 2 == 1; }
 
 PickRow ParseRow(const std::vector<std::string>& cells, const fs::path& folder, const std::string& where) {
     if (cells.size() != 6) throw PicksFileError(where + ": 6 cells expected, " + std::to_string(cells.size()) + " found");
@@ -119,13 +86,48 @@ void WritePicksFile(const std::string& path, const std::vector<PickRow>& rows) {
         const fs::path absolute = ComparablePath(row.file);
         const fs::path relative = absolute.lexically_relative(folder);
         const bool inside = !relative.empty() && *relative.begin() != "..";
+        // A time too large for a double (an interval of 1e306 s) is left
+        // out, as one that is not known: the reader takes finite times only.
+        const bool timed = row.onsetTime && std::isfinite(*row.onsetTime);
         text << CsvQuoted(inside ? relative.string() : absolute.string()) << ',' << row.trace << ','
              << (row.onsetIndex ? std::to_string(*row.onsetIndex) : std::string()) << ','
-             << (row.onsetTime ? ShortestText(*row.onsetTime) : std::string()) << ',' << SourceName(row.source)
-             << ',' << StatusName(row.status) << '\n';
+             << (timed ? ShortestText(*row.onsetTime) : std::string()) << ',' << SourceName(row.source) << ','
+             << StatusName(row.status) << '\n';
     }
-    WriteDurably(path, text.str());
+    try {
+        OutputFile file(path);
+        file.Write(text.str());
+        file.Commit(true);
+    } catch (const OutputFileError& error) {
+        throw PicksFileError(error.what());
+    }
 }
+
+PicksFileLock::PicksFileLock(const std::string& path, double wait) {
+    std::string name;
+    try {
+        const fs::path target(LinkTarget(path));
+        name = (target.parent_path() / ("." + target.filename().string() + ".lock")).string();
+    } catch (const OutputFileError& error) {
+        throw PicksFileError(error.what());
+    }
+    // Read only: a lock file that another user made serves as well.
+    fd_ = open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, static_cast<mode_t>(NewFileMode()));
+    if (fd_ < 0) throw PicksFileError("cannot lock " + path + " (" + name + "): " + Cause());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        if ((code != EWOULDBLOCK && code != EINTR) || std::chrono::steady_clock::now() >= until) {
+            close(fd_);
+            throw PicksFileError("cannot lock " + path + ": " +
+                                 (code == EWOULDBLOCK ? "another program is saving it (it holds " + name + ")"
+                                                      : std::string(std::strerror(code))));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+PicksFileLock::~PicksFileLock() { close(fd_); }  // which lets the lock go
 
 std::vector<PickRow> ReadPicksFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -139,6 +141,19 @@ std::vector<PickRow> ReadPicksFile(const std::string& path) {
         if (read == CsvLine::kEnd) break;
         if (read == CsvLine::kTooLong) throw PicksFileError(path + ": " + TooLongLine(number) + ": not a picks file");
         const std::string where = path + ": line " + std::to_string(number);
+        // A quoted cell may hold line breaks (a file name can): the record
+        // goes on while a quote is open, which an odd count of quotes tells,
+        // all of it within the longest line.
+        for (bool open = number > 1 && OddQuotes(line); open;) {
+            std::string more;
+            const CsvLine next = NextCsvLine(in, more, ++number);
+            if (next == CsvLine::kEnd) break;  // the quote is left open, as told below
+            if (next == CsvLine::kTooLong || line.size() + 1 + more.size() > kLongestCsvLine) {
+                throw PicksFileError(path + ": " + TooLongLine(number) + ": not a picks file");
+            }
+            open = open != OddQuotes(more);
+            line += '\n' + more;
+        }
         if (number == 1) {
             if (line != kHeader) throw PicksFileError(where + ": not a picks file (header '" + std::string(kHeader) + "' expected)");
             continue;

@@ -31,12 +31,28 @@ public:
 const char* SourceName(PickSource source);
 const char* StatusName(PickStatus status);
 
-// Written to a temporary file in the same folder, flushed to disk, then
-// renamed over the old one: a reader sees the old file or the new one,
-// whole. File names in or below the picks file's folder are stored
-// relative to it, others absolute.
-// Throws PicksFileError with the cause.
+// Written to a temporary file in the folder of the file (of its target,
+// through a symbolic link), flushed to disk, then renamed over it: a reader
+// sees the old file or the new one, whole, with the old one's permissions.
+// A read-only file is refused. File names in or below the picks file's
+// folder are stored relative to it, others absolute; a time that is not
+// finite is left empty. Throws PicksFileError with the cause.
 void WritePicksFile(const std::string& path, const std::vector<PickRow>& rows);
+
+// Held by a run while it reads a picks file again and writes it, so that
+// two runs saving one file take turns: a lock on ".NAME.lock" beside the
+// file's target, which stays there. Waits up to `wait` seconds for another
+// run's save; throws PicksFileError when the lock cannot be had.
+class PicksFileLock {
+public:
+    explicit PicksFileLock(const std::string& path, double wait = 10);
+    ~PicksFileLock();
+    PicksFileLock(const PicksFileLock&) = delete;
+    PicksFileLock& operator=(const PicksFileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 // Rows with `file` turned back into a path usable from here. Throws
 // PicksFileError naming the line for a malformed file.

@@ -29,6 +29,7 @@ set(CALFIRST_LINKED_READER_SOURCES
   ${CALFIRST_SEGY_READER_SOURCES}
   ${CALFIRST_READERS_DIR}/src/mpeg_audio.cpp
   ${CALFIRST_READERS_DIR}/src/sound_file_reader.cpp
+  ${CALFIRST_READERS_DIR}/src/sound_formats.cpp
   ${CALFIRST_READERS_DIR}/src/waveform_reader.cpp)
 
 set(CALFIRST_READERS_INCLUDE_DIRS ${CALFIRST_READERS_DIR}/include ${CALFIRST_READERS_DIR}/src)

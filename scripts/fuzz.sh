@@ -35,7 +35,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-targets=(calfirst_fuzz seg2_reader_fuzz text_reader_fuzz mseed_reader_fuzz segy_reader_fuzz sound_reader_fuzz)
+targets=(calfirst_fuzz seg2_reader_fuzz text_reader_fuzz mseed_reader_fuzz segy_reader_fuzz sound_reader_fuzz request_reader_fuzz)
 declare -A target_flags=(
   [calfirst_fuzz]="-max_len=4098 -dict=$root/fuzz/calfirst.dict"
   [seg2_reader_fuzz]="-max_len=70000 -dict=$root/fuzz/seg2.dict"
@@ -43,6 +43,7 @@ declare -A target_flags=(
   [mseed_reader_fuzz]="-max_len=40000"
   [segy_reader_fuzz]="-max_len=20000"
   [sound_reader_fuzz]="-max_len=20000"
+  [request_reader_fuzz]="-max_len=80000 -dict=$root/fuzz/http.dict"
 )
 generators=(calfirst_seed_corpus calfirst_seg2_seeds calfirst_mseed_seeds calfirst_sound_seeds)
 
@@ -97,6 +98,13 @@ cp "$root"/samples/*.csv "$seeds/text_reader_fuzz/"
 printf 'a;b\n1;-2\n3,5;4e2\n' >"$seeds/text_reader_fuzz/semicolons"
 printf '# comment\n time  value\n0 1\n\t1 2\r\n2 -3.5e-4\n' >"$seeds/text_reader_fuzz/spaces"
 printf '1\n2\n\n3\n' >"$seeds/text_reader_fuzz/one_column"
+# Requests as the page sends them, the first byte the size of the pieces.
+printf '\x10GET /api/traces/3 HTTP/1.1\r\nHost: 127.0.0.1:8000\r\nAuthorization: Bearer 0a1b\r\n\r\n' \
+  >"$seeds/request_reader_fuzz/get"
+printf '\x03PUT /api/traces/3/pick HTTP/1.1\r\nHost: h\r\nContent-Type: application/json\r\nContent-Length: 25\r\n\r\n{"revision":0,"bad":true}' \
+  >"$seeds/request_reader_fuzz/put"
+printf '\x07POST /api/save HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\nExpect: 100-continue\r\n\r\n2;x=y\r\n{}\r\n0\r\nTrailer: 1\r\n\r\n' \
+  >"$seeds/request_reader_fuzz/chunked"
 
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t"

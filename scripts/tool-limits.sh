@@ -8,7 +8,11 @@
 #   geometry file and a --columns list of very many columns are refused
 #   with little memory;
 # - a batch streams: peak memory for ten times the files stays within 1.5
-#   times that for once.
+#   times that for once;
+# - calfirst review under a process limit serves on the threads it can
+#   start, down to its main thread alone, and says so;
+# - Ctrl-C (or SIGTERM) part way through a run leaves the output files from
+#   before as they were and nothing of its own, exits 130 (143) and says so.
 # Builds the tool in build/limits (BUILD_DIR to change).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,6 +52,68 @@ cmp -s "$work/one.jsonl" "$work/limited.jsonl" || fail "rows under the thread li
 [ "$(grep -c 'threads asked for could be started' "$work/limited.err")" -eq 1 ] ||
   { cat "$work/limited.err"; fail "the thread shortage is not told once"; }
 echo "$(cat "$work/limited.err")"
+
+echo "== review under a process limit"
+# The other user writes its picks file into a folder of its own.
+mkdir -p "$work/review" && chmod 777 "$work/review"
+for limit in 1 3; do
+  "${as_user[@]}" prlimit --nproc=$limit -- "$calfirst" review -j "$jobs" --port 0 \
+    --picks "$work/review/picks.csv" samples/ >"$work/review/url" 2>"$work/review/err" &
+  server=$!
+  /usr/bin/python3 - "$work/review/url" <<'PY' || { kill "$server"; cat "$work/review/err"; fail "review under a limit of $limit threads does not answer"; }
+import json, sys, time, urllib.request
+for _ in range(200):  # up to 20 s for the traces to be picked
+    url = open(sys.argv[1]).read().strip()
+    if url:
+        break
+    time.sleep(0.1)
+base, token = url.split("/?token=")
+request = urllib.request.Request(base + "/api/session", headers={"Authorization": "Bearer " + token})
+with urllib.request.urlopen(request, timeout=10) as reply:
+    assert json.load(reply)["traces"] > 0
+PY
+  kill -TERM "$server"
+  status=0
+  wait "$server" || status=$?
+  [ "$status" -eq 0 ] || { cat "$work/review/err"; fail "review under a limit of $limit threads exited $status"; }
+  grep -q 'server threads could be started' "$work/review/err" ||
+    { cat "$work/review/err"; fail "review under a limit of $limit threads does not say how many it serves on"; }
+  grep 'could be started' "$work/review/err"
+done
+
+echo "== an interrupted run"
+/usr/bin/python3 bench/make_seg2_batch.py "$work/interrupted/batch" --files 60
+/usr/bin/python3 - "$calfirst" "$work/interrupted" "$work/interrupted/batch" <<'PY' || fail "an interrupt lost or left files"
+import os, signal, subprocess, sys, time
+exe, work, batch = sys.argv[1:4]
+plots, out, profile = f"{work}/plots", f"{work}/rows.txt", f"{work}/profile.png"
+os.makedirs(plots, exist_ok=True)
+before = {out: b"rows from before\n", profile: b"profile from before\n",
+          f"{plots}/shot0000.sg2-trace0000.png": b"plot from before\n"}
+for stop, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+    for path, text in before.items():
+        open(path, "wb").write(text)
+    run = subprocess.Popen([exe, "-q", "-j", "4", "--format", "table", "-o", out, "--plot", plots,
+                            "--profile", profile, batch], stderr=subprocess.PIPE)
+    until = time.monotonic() + 60
+    # Stopped once plots are under way.
+    while run.poll() is None and time.monotonic() < until and len(os.listdir(plots)) < 20:
+        time.sleep(0.01)
+    run.send_signal(stop)
+    errors = run.communicate(timeout=30)[1].decode()
+    if run.returncode != status:
+        sys.exit(f"stopped by {stop.name}: exit {run.returncode}, not {status}: {errors}")
+    if "the output files were not written" not in errors:
+        sys.exit(f"stopped by {stop.name}, calfirst did not say so: {errors}")
+    for path, text in before.items():
+        if open(path, "rb").read() != text:
+            sys.exit(f"stopped by {stop.name}: {path} is not as it was")
+    left = [n for folder in (work, plots) for n in os.listdir(folder) if n.startswith(".")]
+    new = [n for n in os.listdir(plots) if f"{plots}/{n}" not in before]
+    if left or new:
+        sys.exit(f"stopped by {stop.name}: files left behind: {left + new}")
+    print(f"stopped by {stop.name} part way: exit {status}, the outputs from before kept, nothing left behind")
+PY
 
 echo "== inputs no format claims"
 truncate -s 2G "$work/sparse.bin"

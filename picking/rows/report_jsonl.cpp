@@ -2,7 +2,6 @@
 #include "picking/rows/json_cells.h"
 #include "picking/rows/report.h"
 #include "picking/rows/report_cells.h"
-#include "picking/sample_time.h"
 
 namespace calfirst_picking {
 namespace {
@@ -21,24 +20,6 @@ Json GeometryOf(const calfirst_readers::Geometry& g) {
     return {{"source", PositionOf(g.source)}, {"receiver", PositionOf(g.receiver)}, {"offset", OrNull(g.offset)}};
 }
 
-// In samples and, with an interval, seconds on the trace's time axis, as
-// onsetTime is.
-Json InteriorOf(const TracePick& pick, const Int16Trace& input) {
-    if (!pick.interiorFirst || !pick.interiorLast) return nullptr;
-    const auto time = [&](std::int64_t index) { return OrNull(SampleTime(index, input.sampleInterval, input.delay)); };
-    return {{"firstSample", *pick.interiorFirst},
-            {"lastSample", *pick.interiorLast},
-            {"firstTime", time(*pick.interiorFirst)},
-            {"lastTime", time(*pick.interiorLast)}};
-}
-
-// The stretch analysed, first to last sample, and why that one.
-Json WindowOf(const TracePick& pick) {
-    Json window = {{"first", pick.first}, {"last", pick.end - 1}, {"source", pick.windowSource}};
-    if (!pick.windowReason.empty()) window["reason"] = pick.windowReason;
-    return window;
-}
-
 Json TraceRow(const FileOutcome& file, std::size_t t) {
     const TraceOutcome& trace = file.traces[t];
     if (!trace.error.empty()) {
@@ -46,18 +27,15 @@ Json TraceRow(const FileOutcome& file, std::size_t t) {
     }
     Json slots = Json::array();
     for (const SlotPick& slot : trace.pick.slots) {
-        slots.push_back({{"slot", slot.slot},
-                         {"onsetIndex", slot.onsetIndex},
-                         {"peakIndex", slot.peakIndex},
-                         {"peakLevel", FloatAsShortDouble(slot.peakLevel)},
-                         {"featureWidth", FloatAsShortDouble(slot.featureWidth)},
-                         {"onsetTime", OrNull(slot.onsetTime)},
-                         {"frequency", OrNull(slot.frequency)},
-                         {"snrDb", OrNull(slot.snrDb)},
-                         {"grade", GradeName(slot.grade)},
-                         {"uncertainty", slot.uncertainty},
-                         {"uncertaintyTime", OrNull(slot.uncertaintyTime)},
-                         {"verdict", slot.verdict}});
+        Json entry = SlotRecordJson(slot);
+        entry["onsetTime"] = OrNull(slot.onsetTime);
+        entry["frequency"] = OrNull(slot.frequency);
+        entry["snrDb"] = OrNull(slot.snrDb);
+        entry["grade"] = GradeName(slot.grade);
+        entry["uncertainty"] = slot.uncertainty;
+        entry["uncertaintyTime"] = OrNull(slot.uncertaintyTime);
+        entry["verdict"] = slot.verdict;
+        slots.push_back(std::move(entry));
     }
     Json candidates = Json::array();
     for (const CandidatePick& c : trace.pick.candidates) {
@@ -74,8 +52,8 @@ Json TraceRow(const FileOutcome& file, std::size_t t) {
                 {"dt", OrNull(trace.input.sampleInterval)},
                 {"slots", slots},
                 {"candidates", candidates},
-                {"window", WindowOf(trace.pick)},
-                {"interior", InteriorOf(trace.pick, trace.input)},
+                {"window", WindowJson(trace.pick)},
+                {"interior", InteriorJson(trace.pick, trace.input)},
                 {"warnings", WarningsJson(trace.warnings)},
                 {"headers", Headers(trace.headers)},
                 {"geometry", GeometryOf(trace.geometry)}};

@@ -13,10 +13,15 @@ namespace {
 
 constexpr double kReciprocitySigmas = 2.0;
 constexpr double kVelocitySigmas = 3.0;
-// The neighbours whose velocities make the trend at a ray's angle: those
-// within this many degrees of it, at least this many of them.
+// The neighbours that make the trend at a ray: the nearest in distance of
+// those within this many degrees of its angle and this share of its
+// distance, at least the fewest and at most the most of them, looked for
+// among at most kMostSteps rays.
 constexpr double kAngleReach = 10.0;
+constexpr double kDistanceReach = 0.2;
 constexpr std::size_t kFewestNeighbours = 5;
+constexpr std::size_t kMostNeighbours = 16;
+constexpr std::size_t kMostSteps = 4096;
 
 using Point = std::array<double, 3>;
 
@@ -72,46 +77,115 @@ void CheckReciprocity(std::vector<TravelTime>& times, double tolerance, SurveyFi
     }
 }
 
+double Median(std::vector<double>& values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+struct Ray {
+    double angle = 0.0, distance = 0.0, seconds = 0.0, uncertainty = 0.0;
+};
+
+// A robust line of time against distance through the rays (the repeated
+// median); through the origin where they all lie at one distance.
+struct Line {
+    double intercept = 0.0, slope = 0.0;
+    double At(double distance) const { return intercept + slope * distance; }
+};
+
+Line RobustLine(const std::vector<const Ray*>& rays) {
+    std::vector<double> slopes, each, offsets;
+    for (const Ray* a : rays) {
+        each.clear();
+        for (const Ray* b : rays) {
+            if (b->distance != a->distance) each.push_back((b->seconds - a->seconds) / (b->distance - a->distance));
+        }
+        if (!each.empty()) slopes.push_back(Median(each));
+    }
+    Line line;
+    if (slopes.empty()) {
+        for (const Ray* a : rays) slopes.push_back(a->seconds / a->distance);
+        line.slope = Median(slopes);
+        return line;
+    }
+    line.slope = Median(slopes);
+    for (const Ray* a : rays) offsets.push_back(a->seconds - line.slope * a->distance);
+    line.intercept = Median(offsets);
+    return line;
+}
+
+// The rays nearest in distance to ray i among those within reach of its
+// angle, itself left out; rays is in order of distance.
+void Neighbours(const std::vector<Ray>& rays, std::size_t i, std::vector<const Ray*>& near) {
+    near.clear();
+    const Ray& ray = rays[i];
+    std::size_t below = i, above = i + 1, steps = 0;
+    while (near.size() < kMostNeighbours && steps++ < kMostSteps && (below > 0 || above < rays.size())) {
+        const bool down = above == rays.size() ||
+                          (below > 0 && ray.distance - rays[below - 1].distance <= rays[above].distance - ray.distance);
+        const Ray& other = down ? rays[--below] : rays[above++];
+        if (std::fabs(other.distance - ray.distance) > kDistanceReach * ray.distance) {
+            if (down) below = 0;
+            else above = rays.size();
+            continue;
+        }
+        if (std::fabs(other.angle - ray.angle) <= kAngleReach) near.push_back(&other);
+    }
+}
+
 void CheckVelocities(std::vector<TravelTime>& times, SurveyFindings& found) {
     constexpr double kPi = 3.14159265358979323846;
-    constexpr int kDegrees = 90;
-    struct Ray {
-        double angle, distance, velocity;
-    };
-    std::vector<Ray> rays(times.size());
+    std::vector<Ray> rays;
+    std::vector<std::size_t> timeOf;
     for (std::size_t i = 0; i < times.size(); ++i) {
         const Point s = PointOf(times[i].geometry.source), r = PointOf(times[i].geometry.receiver);
         const double across = std::hypot(r[0] - s[0], r[1] - s[1]), down = std::fabs(r[2] - s[2]);
         const double distance = std::hypot(across, down);
-        rays[i] = {std::atan2(down, across) * 180.0 / kPi, distance,
-                   times[i].seconds > 0.0 ? distance / times[i].seconds : 0.0};
+        if (!(distance > 0.0) || !(times[i].seconds > 0.0)) continue;
+        rays.push_back({std::atan2(down, across) * 180.0 / kPi, distance, times[i].seconds, times[i].uncertainty});
+        timeOf.push_back(i);
     }
-    // The trend at each whole degree: the median velocity of the rays
-    // within reach of it, where there are enough of them.
-    std::vector<std::optional<double>> trend(kDegrees + 1);
-    std::vector<double> near;
-    for (int degree = 0; degree <= kDegrees; ++degree) {
-        near.clear();
-        for (const Ray& ray : rays) {
-            if (ray.velocity > 0.0 && std::fabs(ray.angle - degree) <= kAngleReach) near.push_back(ray.velocity);
-        }
+    std::vector<std::size_t> order(rays.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return rays[a].distance < rays[b].distance; });
+    std::vector<Ray> sorted;
+    for (std::size_t i : order) sorted.push_back(rays[i]);
+    std::vector<const Ray*> near;
+    std::vector<double> misfits, variances;
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        Neighbours(sorted, k, near);
         if (near.size() < kFewestNeighbours) continue;
-        std::nth_element(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(near.size() / 2), near.end());
-        trend[static_cast<std::size_t>(degree)] = near[near.size() / 2];
-    }
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        const std::optional<double>& at = trend[static_cast<std::size_t>(std::lround(rays[i].angle))];
-        if (!at || rays[i].distance == 0.0 || rays[i].velocity <= 0.0) continue;
-        const double departure = times[i].seconds - rays[i].distance / *at;
-        if (std::fabs(departure) > kVelocitySigmas * times[i].uncertainty) {
-            char text[200];
-            std::snprintf(text, sizeof text,
-                          "the apparent velocity %.4g m/s departs from the survey's %.4g m/s at a ray angle of %.0f "
-                          "degrees by %s, more than three uncertainties",
-                          rays[i].velocity, *at, rays[i].angle, Milliseconds(departure).c_str());
-            times[i].warnings.push_back({kVelocityOutlierCode, text});
-            ++found.velocityOutliers;
+        const Line line = RobustLine(near);
+        // The trend's own scatter beyond what the neighbours' uncertainties
+        // explain: a kink (the crossover of a refraction line) or the
+        // survey's real variation, which a pick may share.
+        misfits.clear();
+        variances.clear();
+        for (const Ray* other : near) {
+            misfits.push_back(std::fabs(other->seconds - line.At(other->distance)));
+            variances.push_back(other->uncertainty * other->uncertainty);
         }
+        const double scatter = 1.4826 * Median(misfits), variance = Median(variances);
+        const double trendSpread = std::sqrt(std::max(0.0, scatter * scatter - variance));
+        // A median of n is known to about 1.25 sigma over the root of n.
+        const double trendError = 1.2533 * std::sqrt(variance / static_cast<double>(near.size()));
+        const Ray& ray = sorted[k];
+        const double expected = line.At(ray.distance);
+        const double departure = ray.seconds - expected;
+        const double allowed =
+            kVelocitySigmas * std::sqrt(ray.uncertainty * ray.uncertainty + trendSpread * trendSpread +
+                                        trendError * trendError);
+        if (!(expected > 0.0) || std::fabs(departure) <= allowed) continue;
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "the apparent velocity %.4g m/s is not that of the rays near it in angle and distance "
+                      "(%.4g m/s at a ray angle of %.0f degrees): the time departs from theirs by %s, more than "
+                      "three uncertainties",
+                      ray.distance / ray.seconds, ray.distance / expected, ray.angle, Milliseconds(departure).c_str());
+        times[timeOf[order[k]]].warnings.push_back({kVelocityOutlierCode, text});
+        ++found.velocityOutliers;
     }
 }
 

@@ -1,6 +1,6 @@
 // What a survey's travel times say of each other: the time from A to B
 // should equal the time from B to A (reciprocity), and a pick's apparent
-// velocity should follow the survey's trend with the ray's angle. A pick
+// velocity should follow the survey's trend with ray angle and distance. A pick
 // that lands on a later phase breaks both.
 #ifndef CALFIRST_ROWS_SURVEY_CHECKS_H
 #define CALFIRST_ROWS_SURVEY_CHECKS_H
@@ -24,8 +24,8 @@ struct SurveyFindings {
 // Sets each travel time's reciprocal residual where its positions appear
 // the other way round (within the tolerance), warns where that exceeds
 // twice the two uncertainties combined, and where the time departs from
-// the survey's robust velocity trend at its ray angle by more than three
-// uncertainties; with dropFlagged leaves the warned ones out.
+// the survey's robust trend at its ray angle and distance by more than
+// three uncertainties; with dropFlagged leaves the warned ones out.
 SurveyFindings CheckSurvey(std::vector<TravelTime>& times, const TravelTimeOptions& options);
 
 }  // namespace calfirst_picking

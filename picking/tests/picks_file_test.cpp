@@ -6,8 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <set>
 
 #include "picking/csv_cells.h"
+#include "picking/output_file.h"
 #include "picking/picks_file.h"
 #include "picking/reviewed_pick.h"
 #include "support/scratch_folder.h"
@@ -125,6 +128,110 @@ TEST(PicksFile, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryBehind) {
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(Slurp(path), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(PicksFile, WhatIsWrittenReadsBack) {
+    // Names with line breaks, a carriage return, quotes and separators (a
+    // CR LF in a name would read back as LF, as a file edited on Windows
+    // has every line end so); a time that overflowed
+    // (an interval of 1e306 s) is left empty, as the reader takes finite
+    // times only.
+    const ScratchFolder dir("reads_back");
+    const std::vector<PickRow> rows = {
+        {dir / "line\nbreak.sg2", 0, 512, std::numeric_limits<double>::infinity(), PickSource::kAutomatic, PickStatus::kOk},
+        {dir / "two\nlines\r,\"quoted\".sg2", 1, 7, -std::numeric_limits<double>::infinity(), PickSource::kManual,
+         PickStatus::kOk},
+        {dir / "plain.sg2", 2, 3, std::numeric_limits<double>::quiet_NaN(), PickSource::kAutomatic, PickStatus::kBad},
+        {dir / "after.sg2", 3, 4, 0.5, PickSource::kAutomatic, PickStatus::kOk},
+    };
+    const std::string path = dir / "picks.csv";
+    WritePicksFile(path, rows);
+    EXPECT_EQ(Slurp(path).find("inf"), std::string::npos) << Slurp(path);
+    EXPECT_EQ(Slurp(path).find("nan"), std::string::npos) << Slurp(path);
+    const std::vector<PickRow> back = ReadPicksFile(path);
+    ASSERT_EQ(back.size(), rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(back[r].file, rows[r].file);
+        EXPECT_EQ(back[r].trace, rows[r].trace);
+        EXPECT_EQ(back[r].onsetIndex, rows[r].onsetIndex);
+        EXPECT_EQ(back[r].onsetTime, r == 3 ? std::optional<double>(0.5) : std::nullopt);
+    }
+    // A record's line number in messages is that of its first line.
+    std::ofstream(path, std::ios::binary) << "file,trace,onset_index,onset_time,source,status\n"
+                                          << "\"a\nb\",0,1,,automatic,ok\n\"c\",x,1,,automatic,ok\n";
+    try {
+        ReadPicksFile(path);
+        ADD_FAILURE() << "accepted a trace number x";
+    } catch (const PicksFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("line 4: trace must be"), std::string::npos) << error.what();
+    }
+}
+
+TEST(PicksFile, ALinkIsWrittenThroughAndTheModeKept) {
+    const ScratchFolder dir("link");
+    fs::create_directories(dir.path() / "real");
+    const std::string target = dir / "real/picks.csv";
+    const std::string link = dir / "picks.csv";
+    WritePicksFile(target, {});
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real/picks.csv", link);
+    WritePicksFile(link, {{dir / "a.sg2", 0, 5, std::nullopt, PickSource::kManual, PickStatus::kOk}});
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadPicksFile(target).size(), 1u);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // A link to a file not there yet makes its target.
+    fs::create_symlink("real/later.csv", dir / "later.csv");
+    WritePicksFile(dir / "later.csv", {});
+    EXPECT_TRUE(fs::is_symlink(dir / "later.csv"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "real/later.csv"));
+}
+
+TEST(PicksFile, AReadOnlyFileIsRefusedAndLeftAsItWas) {
+    // For root as well, who could write it.
+    const ScratchFolder dir("read_only");
+    const std::string path = dir / "picks.csv";
+    WritePicksFile(path, {{dir / "a.sg2", 0, 5, std::nullopt, PickSource::kManual, PickStatus::kOk}});
+    const std::string before = Slurp(path);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    try {
+        WritePicksFile(path, {});
+        ADD_FAILURE() << "overwrote a read-only file";
+    } catch (const PicksFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("picks.csv: the file is read-only"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(Slurp(path), before);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(PicksFile, StaleTemporariesOfTheFileAloneAreRemoved) {
+    const ScratchFolder dir("stale");
+    const std::string path = dir / "picks.csv";
+    for (const char* name : {".picks.csv.a1B2c3", ".picks.csv.ZZZZZZ", ".picks.csv.lock", ".picks.csv.abc",
+                             ".other.csv.a1B2c3", "picks.csv.a1B2c3"}) {
+        std::ofstream(dir / name) << "x";
+    }
+    EXPECT_EQ(RemoveStaleTemporaries(path), 2u);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{".picks.csv.lock", ".picks.csv.abc", ".other.csv.a1B2c3", "picks.csv.a1B2c3"}));
+}
+
+TEST(PicksFile, ALockIsHeldAgainstOtherSaversUntilLetGo) {
+    const ScratchFolder dir("lock");
+    const std::string path = dir / "picks.csv";
+    {
+        const PicksFileLock held(path);
+        try {
+            const PicksFileLock second(path, 0.05);
+            ADD_FAILURE() << "two holders of one lock";
+        } catch (const PicksFileError& error) {
+            EXPECT_NE(std::string(error.what()).find("another program is saving it"), std::string::npos) << error.what();
+        }
+    }
+    const PicksFileLock again(path, 0);
 }
 
 TEST(PicksFile, AWriteIntoAMissingFolderNamesTheCause) {

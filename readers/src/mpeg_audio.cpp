@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "sound_file_reader.h"
+#include "sound_formats.h"
 
 namespace calfirst_readers {
 namespace {

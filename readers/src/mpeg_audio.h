@@ -13,7 +13,7 @@
 
 #include "byte_source.h"
 #include "calfirst_readers.h"
-#include "sound_file_reader.h"
+#include "sound_formats.h"
 
 namespace calfirst_readers {
 

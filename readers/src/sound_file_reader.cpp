@@ -3,7 +3,6 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -100,24 +99,6 @@ std::optional<std::string> Truncation(SNDFILE* file, sf_count_t claimed, sf_coun
     }
     return std::nullopt;
 }
-
-}  // namespace
-
-std::string SoundFormatName(bool major, int code) {
-    int count = 0;
-    sf_command(nullptr, major ? SFC_GET_FORMAT_MAJOR_COUNT : SFC_GET_FORMAT_SUBTYPE_COUNT, &count, sizeof count);
-    for (int i = 0; i < count; ++i) {
-        SF_FORMAT_INFO entry{};
-        entry.format = i;
-        sf_command(nullptr, major ? SFC_GET_FORMAT_MAJOR : SFC_GET_FORMAT_SUBTYPE, &entry, sizeof entry);
-        if (entry.format == code && entry.name) return entry.name;
-    }
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(code));
-    return hex;
-}
-
-namespace {
 
 sf_count_t KnownSize(const ByteSource& source) {
     if (!source.Size()) throw std::logic_error("sound file of unknown size");

@@ -11,13 +11,9 @@
 
 #include "byte_source.h"
 #include "calfirst_readers.h"
+#include "sound_formats.h"
 
 namespace calfirst_readers {
-
-struct SoundFileResult {
-    std::optional<std::vector<Trace>> traces;  // empty when libsndfile does not know the file
-    std::string refusal;                       // then the library's reason: "libsndfile: ..."
-};
 
 // 16-bit PCM is read as is; every other encoding as libsndfile's normalised
 // values (full scale 1.0). libsndfile reads what it needs through the
@@ -29,9 +25,6 @@ SoundFileResult ReadSoundFile(ByteSource& source);
 // The library's reason not to open the source ("libsndfile: ...", or
 // "libmpg123: ..." for MPEG audio); nothing when it opens it.
 std::optional<std::string> SoundFileRefusal(ByteSource& source);
-
-// libsndfile's own name of a major format (major) or of an encoding.
-std::string SoundFormatName(bool major, int code);
 
 }  // namespace calfirst_readers
 

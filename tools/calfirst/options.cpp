@@ -28,7 +28,8 @@ units (for SEG-2: stored value x DESCALING_FACTOR).
 
 Exit status: 0 when every file was read, 1 when a file or a trace failed, a
 file held fewer samples than its header says, or an output could not be
-written, 2 for a usage error.
+written, 2 for a usage error, 128 + the signal when stopped by one (130 for
+Ctrl-C), the output files then left as they were.
 
 calfirst review FILE... picks the files, then serves a page on 127.0.0.1 on
 which to check and correct the picks (calfirst review --help).)";
@@ -102,9 +103,7 @@ CommandLine::CommandLine()
                 return PictureFormatOf(path) ? std::string() : "the file name must end in .png, .svg or .pdf";
             },
             "PICTURE"));
-    app_.add_option("--profile-axis", profileAxis_,
-                    "Place the --profile traces in run order (default), by receiver depth or by offset")
-        ->check(CLI::IsMember({"order", "depth", "offset"}, CLI::ignore_case));
+    AddProfileAxisOption(app_, profileAxis_, "the --profile traces");
     app_.add_option("--min-grade", minGrade_,
                     "traveltime, sgt: leave out automatic picks graded below GRADE (good or fair)")
         ->check(CLI::IsMember({"good", "fair"}, CLI::ignore_case))
@@ -150,9 +149,7 @@ ParsedCommandLine CommandLine::Parse(int argc, char** argv) {
         {"table", ReportFormat::kTable}, {"csv", ReportFormat::kCsv}, {"jsonl", ReportFormat::kJsonLines},
         {"traveltime", ReportFormat::kTravelTime}, {"sgt", ReportFormat::kSgt}};
     options.format = formats.at(Lowercase(format_));
-    const std::map<std::string, ProfileAxis> axes = {
-        {"order", ProfileAxis::kOrder}, {"depth", ProfileAxis::kDepth}, {"offset", ProfileAxis::kOffset}};
-    options.profileAxis = axes.at(Lowercase(profileAxis_));
+    options.profileAxis = ProfileAxisNamed(profileAxis_);
     options.plotFormat = Lowercase(options.plotFormat);
     if (!minGrade_.empty()) options.travel.minGrade = Lowercase(minGrade_) == "good" ? Grade::kGood : Grade::kFair;
     if (!zeroTime_.empty()) {

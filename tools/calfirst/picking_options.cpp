@@ -1,6 +1,7 @@
 #include "picking_options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -57,6 +58,28 @@ std::optional<double> NumberIn(const std::string& text, double low, double high)
         return std::nullopt;
     }
     return value;
+}
+
+CLI::Option* AddProfileAxisOption(CLI::App& app, std::string& text, const std::string& what) {
+    return app.add_option("--profile-axis", text, "Place " + what + " in run order (default), by receiver depth or by offset")
+        ->check(CLI::IsMember({"order", "depth", "offset"}, CLI::ignore_case));
+}
+
+calfirst_picking::ProfileAxis ProfileAxisNamed(const std::string& text) {
+    std::string name = text;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "depth") return calfirst_picking::ProfileAxis::kDepth;
+    if (name == "offset") return calfirst_picking::ProfileAxis::kOffset;
+    return calfirst_picking::ProfileAxis::kOrder;
+}
+
+const char* ProfileAxisName(calfirst_picking::ProfileAxis axis) {
+    switch (axis) {
+        case calfirst_picking::ProfileAxis::kDepth: return "depth";
+        case calfirst_picking::ProfileAxis::kOffset: return "offset";
+        case calfirst_picking::ProfileAxis::kOrder: break;
+    }
+    return "order";
 }
 
 unsigned MaxJobs() { return 4 * std::max(1u, std::thread::hardware_concurrency()); }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "picking/batch.h"
+#include "picking/plots/profile_plot.h"
 
 namespace calfirst_tool {
 
@@ -20,6 +21,13 @@ unsigned MaxJobs();
 // The whole text as a finite number from low to high; the options' numbers
 // are all checked so.
 std::optional<double> NumberIn(const std::string& text, double low, double high);
+
+// --profile-axis order|depth|offset: how calfirst's profile and the review
+// page's section place traces; `what` says which.
+CLI::Option* AddProfileAxisOption(CLI::App& app, std::string& text, const std::string& what);
+// After parsing: the axis the option names, in any case.
+calfirst_picking::ProfileAxis ProfileAxisNamed(const std::string& text);
+const char* ProfileAxisName(calfirst_picking::ProfileAxis axis);
 
 // -j, --raw, --samples, --dt, --scale, --time-column, --columns, --window,
 // --min-snr and --geometry. Numbers are taken as text and checked after

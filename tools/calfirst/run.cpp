@@ -1,5 +1,7 @@
 #include "run.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -8,9 +10,11 @@
 #include <optional>
 #include <system_error>
 
+#include "picking/output_file.h"
 #include "picking/plots/plot_names.h"
 #include "picking/plots/profile_plot.h"
 #include "progress_meter.h"
+#include "stop_signals.h"
 #include "picking/rows/report.h"
 #include "picking/plots/trace_plot.h"
 #include "picking/rows/travel_times.h"
@@ -134,11 +138,28 @@ int Run(const Options& given) {
             return 1;
         }
     }
+    // Every output file is written under a temporary name and renamed at
+    // the end: a failure or an interrupt leaves the files from before.
+    OutputBatch outputs;
+    StopSignals stop(outputs);
     const std::string outputName = options.outputPath.empty() ? "standard output" : options.outputPath;
     std::FILE* out = stdout;
+    std::string outputTemporary;
     if (!options.outputPath.empty()) {
         errno = 0;
-        out = std::fopen(options.outputPath.c_str(), "wb");
+        if (WrittenInPlace(options.outputPath)) {
+            out = std::fopen(options.outputPath.c_str(), "wb");
+        } else {
+            try {
+                int fd = -1;
+                outputTemporary = outputs.Add(options.outputPath, &fd);
+                out = fdopen(fd, "wb");
+                if (!out) close(fd);
+            } catch (const OutputFileError& error) {
+                Complain(error.what());
+                return 1;
+            }
+        }
         if (!out) {
             Complain("cannot write " + outputName + ": " + SystemReason());
             return 1;
@@ -170,8 +191,12 @@ int Run(const Options& given) {
             if (MarkedBad(trace)) return;
             const std::string path = options.plotDirectory + "/" + PlotFileName(stems[file.input], t, options.plotFormat);
             try {
-                WriteTracePlot(path, {file.path, t, &trace.input, &trace.pick, &trace.warnings,
-                                      trace.reviewed ? &*trace.reviewed : nullptr, account});
+                outputs.Write(path, [&](const std::string& temporary) {
+                    WriteTracePlot(temporary, {file.path, t, &trace.input, &trace.pick, &trace.warnings,
+                                               trace.reviewed ? &*trace.reviewed : nullptr, account});
+                });
+            } catch (const OutputFileError& error) {
+                trace.outputError = path + ": " + error.cause();
             } catch (const std::exception& error) {
                 trace.outputError = path + ": " + error.what();
             }
@@ -230,7 +255,10 @@ int Run(const Options& given) {
         }
         progress.Begin("files", inputs.size());
     };
-    hooks.tick = [&] { progress.Show(); };
+    hooks.tick = [&] {
+        stop.Poll();
+        progress.Show();
+    };
     BatchOptions batch = options.batch;
     batch.keepHeaders = options.format == ReportFormat::kJsonLines;  // only JSON Lines rows show them
     // The account's words only where an output prints them: the candidates'
@@ -240,6 +268,7 @@ int Run(const Options& given) {
     batch.pick.reasons = options.format == ReportFormat::kCsv || options.format == ReportFormat::kJsonLines || explain;
     batch.pick.why = options.format == ReportFormat::kTable || plotted;
     RunBatch(inputs, batch, hooks);
+    stop.Hold();
     progress.Clear();
 
     writer.Finish();
@@ -255,7 +284,9 @@ int Run(const Options& given) {
     errno = 0;
     if (out != stdout && std::fclose(out) != 0 && writeError.empty()) writeError = SystemReason();
     if (!writeError.empty()) {
-        Complain("cannot write " + outputName + ": " + writeError);
+        Complain("cannot write " + outputName + ": " + writeError +
+                 (outputTemporary.empty() ? "" : "; it is left as it was"));
+        if (!outputTemporary.empty()) outputs.Drop(outputTemporary);
         failed = true;
     }
     if (belowGrade > 0) {
@@ -274,11 +305,20 @@ int Run(const Options& given) {
                      " are left out of it");
         }
         try {
-            profile->Write(options.profilePath);
+            outputs.Write(options.profilePath, [&](const std::string& temporary) { profile->Write(temporary); });
+        } catch (const OutputFileError& error) {
+            Complain("cannot write profile " + options.profilePath + ": " + error.cause());
+            failed = true;
         } catch (const std::exception& error) {
             Complain("cannot write profile " + options.profilePath + ": " + error.what());
             failed = true;
         }
+    }
+    stop.Poll();
+    stop.Hold();
+    for (const std::string& failure : outputs.Commit()) {
+        Complain(failure);
+        failed = true;
     }
     if (!options.quiet) {
         PrintSummary(counts, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

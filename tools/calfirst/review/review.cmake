@@ -28,8 +28,12 @@ else()
 endif()
 
 add_library(calfirst_review_lib STATIC
+  ${REVIEW_DIR}/request_gate.cpp
+  ${REVIEW_DIR}/request_reader.cpp
   ${REVIEW_DIR}/review_api.cpp
+  ${REVIEW_DIR}/review_checks.cpp
   ${REVIEW_DIR}/review_command.cpp
+  ${REVIEW_DIR}/review_gathers.cpp
   ${REVIEW_DIR}/review_loader.cpp
   ${REVIEW_DIR}/review_server.cpp
   ${REVIEW_DIR}/review_session.cpp
@@ -61,10 +65,13 @@ if(CALFIRST_BUILD_TESTS)
   target_link_libraries(calfirst_review_tests PRIVATE calfirst_review_lib GTest::gtest GTest::gtest_main)
   target_include_directories(calfirst_review_tests PRIVATE ${CALFIRST_TOOL_DIR}/tests ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(calfirst_review_tests PRIVATE
-    CALFIRST_EXE="$<TARGET_FILE:calfirst>" CALFIRST_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples")
+    CALFIRST_EXE="$<TARGET_FILE:calfirst>" CALFIRST_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples"
+    CALFIRST_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   add_dependencies(calfirst_review_tests calfirst)
   calfirst_warnings(calfirst_review_tests)
-  gtest_discover_tests(calfirst_review_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "tool;review")
+  # One label: a list here would reach ctest as "LABELS tool review", of
+  # which only the first counts, and `ctest -L review` would miss them.
+  gtest_discover_tests(calfirst_review_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS review)
 endif()
 
 # The page in headless chromium through playwright-core (scripts/test.sh

@@ -15,14 +15,26 @@ struct ApiReply {
     std::string body;  // JSON
 };
 
-// GET /api/session: the run's files, the picks file and the unsaved count.
+// GET /api/session: the run's files, the picks file, the unsaved count, the
+// gathers, the counts of picks in doubt and a letter a trace for the jump
+// keys.
 ApiReply DescribeSession(const ReviewSession& session);
 
-// GET /api/traces?first=F&count=C: every trace without its samples.
+// GET /api/traces?first=F&count=C: up to 2000 traces from F, without
+// their samples but with their grade, analysed window, warnings and
+// checks, and how many there are.
 ApiReply ListTraces(const ReviewSession& session, const std::string& first, const std::string& count);
 
-// GET /api/traces/N: one trace with its samples and its account.
+// GET /api/traces/N: one trace with its account, and its samples ("data")
+// up to 65536 of them, else ("envelope") their minimum and maximum in
+// each of 2048 bins.
 ApiReply DescribeTrace(const ReviewSession& session, const std::string& id);
+
+// GET /api/traces/N/samples?first=F&count=C&points=P: the samples F to
+// F + C ("data") when there are at most P of them (up to 8192), else their
+// minimum and maximum in each of P bins.
+ApiReply TraceSamples(const ReviewSession& session, const std::string& id, const std::string& first,
+                      const std::string& count, const std::string& points);
 
 // GET /api/section?first=F&count=C&points=P: each trace's minimum and
 // maximum over P equal bins, for the section view.

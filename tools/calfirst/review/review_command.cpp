@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "picking/output_file.h"
 #include "review/review_loader.h"
 #include "review/review_server.h"
 
@@ -30,23 +31,30 @@ sigset_t BlockStopSignals() {
 
 int Serve(ReviewSession& session, int port) {
     const sigset_t signals = BlockStopSignals();
-    ReviewServer server(session, RandomToken(), BuiltInPage());
+    const GateLimits limits;
+    ReviewServer server(session, RandomToken(), BuiltInPage(), limits);
     try {
         server.Bind(port);
     } catch (const std::exception& error) {
         Complain(error.what());
         return 1;
     }
+    if (server.workers() < limits.workers) {
+        Complain("only " + std::to_string(server.workers()) + " of the " + std::to_string(limits.workers) +
+                 " server threads could be started; " +
+                 (server.workers() == 0 ? std::string("serving on the main thread alone")
+                                        : "serving on " + std::to_string(server.workers())));
+    }
     std::atomic<bool> quit{false};
     server.OnQuit([&] { quit = true; });
-    server.Start();
     std::printf("%s\n", server.Url().c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "calfirst review: %zu traces; picks go to %s on Save; Ctrl-C stops\n", session.size(),
                  session.picksPath().c_str());
-    const timespec tick{0, 200'000'000};
-    while (!quit && sigtimedwait(&signals, nullptr, &tick) < 0) {
-    }
+    // Served on this thread, which needs none to be started and takes the
+    // stop signals between its waits.
+    const timespec now{0, 0};
+    server.Serve([&] { return !quit && sigtimedwait(&signals, nullptr, &now) < 0; });
     server.Stop();
     const std::size_t unsaved = session.UnsavedCount();
     if (unsaved > 0) Complain(std::to_string(unsaved) + " unsaved change" + (unsaved == 1 ? "" : "s") + " discarded");
@@ -69,6 +77,7 @@ ReviewCommandLine::ReviewCommandLine()
     app_.add_option("--port", port_, "Port on 127.0.0.1 (default: a free one)")->check(CLI::Range(0, 65535))->type_name("N");
     app_.add_option("--picks", picksPath_, "Picks file, read first when it exists (default: beside the first FILE)")
         ->type_name("FILE");
+    AddProfileAxisOption(app_, profileAxis_, "the section's traces");
     picking_.Add(app_, "read and pick");
 }
 
@@ -88,6 +97,7 @@ int ReviewCommandLine::Run(int argc, char** argv) {
     if (!geometryPath.empty()) {
         try {
             input.batch.geometry = std::make_shared<GeometryTable>(GeometryTable::Load(geometryPath));
+            for (const std::string& warning : input.batch.geometry->warnings()) Complain(warning);
         } catch (const GeometryFileError& error) {
             Complain(error.what());
             return 1;
@@ -107,13 +117,19 @@ int ReviewCommandLine::Run(int argc, char** argv) {
         return 1;
     }
     std::vector<PickRow> existing;
-    if (std::filesystem::exists(picksPath, missing)) {
-        try {
-            existing = ReadPicksFile(picksPath);
-        } catch (const PicksFileError& error) {
-            Complain(std::string(error.what()) + " (left as it is; give another --picks)");
-            return 1;
+    try {
+        // Before an hour's review: saving there is possible, and what a save
+        // killed part way left is cleared while no other run can be saving.
+        const PicksFileLock lock(picksPath);
+        { const OutputFile probe(picksPath); }
+        if (const std::size_t stale = RemoveStaleTemporaries(picksPath)) {
+            Complain("removed " + std::to_string(stale) + " temporary file" + (stale == 1 ? "" : "s") + " of " +
+                     picksPath + " that an interrupted save left");
         }
+        if (std::filesystem::exists(picksPath, missing)) existing = ReadPicksFile(picksPath);
+    } catch (const std::runtime_error& error) {
+        Complain(std::string(error.what()) + " (left as it is; give another --picks)");
+        return 1;
     }
     LoadedTraces loaded = LoadTraces(input);
     for (const ReviewFile& file : loaded.files) {
@@ -123,7 +139,9 @@ int ReviewCommandLine::Run(int argc, char** argv) {
         Complain("no trace to review");
         return 1;
     }
-    ReviewSession session(std::move(loaded.files), std::move(loaded.traces), picksPath, existing);
+    ReviewSession session(std::move(loaded.files), std::move(loaded.traces), picksPath, existing,
+                          ProfileAxisNamed(profileAxis_));
+    for (const std::string& note : session.notes()) Complain(note);
     return Serve(session, port_);
 }
 

@@ -30,6 +30,7 @@ private:
     ReviewInput input_;
     int port_ = 0;
     std::string picksPath_;
+    std::string profileAxis_ = "order";
     PickingOptions picking_;
 };
 

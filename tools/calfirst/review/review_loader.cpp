@@ -1,6 +1,8 @@
 #include "review/review_loader.h"
 
+#include <algorithm>
 #include <any>
+#include <cstdio>
 #include <utility>
 
 #include "picking/input_files.h"
@@ -27,12 +29,20 @@ LoadedTraces LoadTraces(const ReviewInput& input) {
             trace.trace = t;
             trace.error = std::move(outcome.error);
             trace.warnings = std::move(outcome.warnings);
+            trace.geometry = outcome.geometry;
             trace.input = std::move(inputs[t]);
             trace.pick = std::move(outcome.pick);
             loaded.traces.push_back(std::move(trace));
         }
     };
-    RunBatch(ExpandInputs(input.arguments), input.batch, hooks);
+    const unsigned wanted = std::max(1u, input.batch.jobs);
+    hooks.started = [wanted](unsigned threads) {
+        if (threads < wanted) {
+            std::fprintf(stderr, "calfirst review: only %u of the %u threads asked for could be started; picking on %u\n",
+                         threads, wanted, threads);
+        }
+    };
+    loaded.threads = RunBatch(ExpandInputs(input.arguments), input.batch, hooks);
     return loaded;
 }
 

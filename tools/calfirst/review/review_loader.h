@@ -20,6 +20,7 @@ struct ReviewInput {
 struct LoadedTraces {
     std::vector<ReviewFile> files;
     std::vector<ReviewTrace> traces;  // in input order, numbered from 0 across all files
+    unsigned threads = 0;             // picked on
 };
 
 // Every trace is held: the page asks for any of them at any time.

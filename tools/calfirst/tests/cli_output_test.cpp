@@ -77,6 +77,45 @@ TEST(CliOutput, WriteErrorsNameTheCauseOnce) {
                                  ": No space left on device\n");
 }
 
+// An output file is replaced whole or not at all: a failed run leaves the
+// one from before, through a link and with its permissions.
+TEST(CliOutput, OutputFilesAreReplacedWholeOrNotAtAll) {
+    const Scratch dir("replaced");
+    const std::string errors = (dir / "errors.txt").string();
+    const std::string input = kSamples + "/borehole_traces.csv";
+    const fs::path rows = dir / "rows.csv", link = dir / "link.csv";
+    std::ofstream(rows) << "rows from before\n";
+    fs::permissions(rows, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("rows.csv", link);
+    // A file size limit fails the write part way (SIGXFSZ ignored, so that
+    // the write fails rather than the program).
+    const std::string limited = "trap '' XFSZ; ulimit -f 1; ";
+    const Outcome cut = Calfirst("--format jsonl -q -o " + link.string() + " " + input, errors);
+    ASSERT_EQ(cut.status, 0);
+    const std::string whole = Slurp(rows);
+    std::ofstream(rows) << "rows from before\n";
+    std::FILE* shell = popen(("sh -c \"" + limited + "'" + CALFIRST_EXE + "' --format jsonl -q -o " + link.string() + " " +
+                              input + " 2>" + errors + "\"").c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(WEXITSTATUS(pclose(shell)), 1);
+    EXPECT_NE(Slurp(errors).find("File too large; it is left as it was"), std::string::npos) << Slurp(errors);
+    EXPECT_EQ(Slurp(rows), "rows from before\n");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Calfirst("--format jsonl -q -o " + link.string() + " " + input, errors).status, 0);
+    EXPECT_EQ(Slurp(rows), whole);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status(rows).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    for (const auto& entry : fs::directory_iterator(dir / "")) {
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file is left: " << entry.path();
+    }
+    // A read-only one is refused, for root as well.
+    fs::permissions(rows, fs::perms::owner_read);
+    EXPECT_EQ(Calfirst("-q -o " + rows.string() + " " + input, errors).status, 1);
+    EXPECT_EQ(OwnLines(Slurp(errors)), "calfirst: cannot write " + rows.string() + ": the file is read-only\n");
+    EXPECT_EQ(Slurp(rows), whole);
+}
+
 // Rows come out in input order, however the files are spread over the threads.
 TEST(CliOutput, ManyFilesKeepTheirOrderWhateverTheThreads) {
     std::string many;

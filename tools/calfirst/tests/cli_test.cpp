@@ -82,7 +82,7 @@ TEST(Cli, ReviewTakesAndRefusesWhatTheToolDoes) {
     const std::string missing = (dir / "missing.sg2").string();
     for (const char* refused : {"-j 0", "-j 100000", "--dt nan", "--dt 1e-200", "--dt inf", "--scale nan", "--scale -1",
                                 "--window 5:2", "--window 2xs:", "--min-snr loud", "--columns 0", "--time-column 0",
-                                "--raw --samples 0", "--samples 10"}) {
+                                "--raw --samples 0", "--samples 10", "--profile-axis sideways"}) {
         const std::string toolErrors = (dir / "tool.txt").string(), reviewErrors = (dir / "review.txt").string();
         EXPECT_EQ(Calfirst(std::string(refused) + " " + missing, toolErrors).status, 2) << refused;
         EXPECT_EQ(Calfirst("review " + std::string(refused) + " " + missing, reviewErrors).status, 2) << refused;
@@ -93,7 +93,7 @@ TEST(Cli, ReviewTakesAndRefusesWhatTheToolDoes) {
     }
     // Taken by both: the run goes on to the missing file.
     for (const char* taken : {"-j 2", "--dt 0.001", "--scale 1e-3", "--window 2ms:12ms", "--min-snr 3", "--columns 2,4-6",
-                              "--time-column 1", "--raw --samples 100"}) {
+                              "--time-column 1", "--raw --samples 100", "--profile-axis DEPTH"}) {
         EXPECT_EQ(Calfirst(std::string(taken) + " -q " + missing).status, 1) << taken;
         EXPECT_EQ(Calfirst("review " + std::string(taken) + " " + missing).status, 1) << taken;
     }

@@ -2,8 +2,8 @@
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 
-export async function startReview(exe, args) {
-  const child = spawn(exe, ['review', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+export async function startReview(exe, args, cwd = undefined) {
+  const child = spawn(exe, ['review', ...args], { stdio: ['ignore', 'pipe', 'pipe'], cwd });
   let errors = '';
   child.stderr.on('data', (d) => (errors += d));
   const url = await new Promise((resolve, reject) => {

@@ -6,6 +6,16 @@ import uPlot from 'uplot';
 import { indexToAxis } from './units.js';
 
 let ratioPlot = null;
+let observed = null;
+
+const sizeOf = (element) => ({ width: Math.max(200, element.clientWidth), height: Math.max(70, element.clientHeight) });
+
+// The panel follows its share of the page.
+function follow(element) {
+  if (observed === element) return;
+  observed = element;
+  new ResizeObserver(() => ratioPlot && ratioPlot.setSize(sizeOf(element))).observe(element);
+}
 
 function fill(table, header, rows) {
   table.replaceChildren();
@@ -68,6 +78,7 @@ function candidateMarkers(trace) {
 
 // range: the trace view's time axis, so that both panels line up.
 export function showAccount(plotElement, table, trace, range) {
+  follow(plotElement);
   if (ratioPlot) {
     ratioPlot.destroy();
     ratioPlot = null;
@@ -88,12 +99,11 @@ export function showAccount(plotElement, table, trace, range) {
   const ys = account.errorRatio.value.map((v) => (v > 0 ? v : null));
   ratioPlot = new uPlot(
     {
-      width: Math.max(300, plotElement.clientWidth),
-      height: 150,
+      ...sizeOf(plotElement),
       legend: { show: false },
       cursor: { drag: { x: false, y: false }, points: { show: false } },
       scales: { x: { time: false, ...(range || {}) }, y: { distr: 3 } },
-      axes: [{}, { label: 'error ratio', size: 60 }],
+      axes: [{ size: 30 }, { label: 'error ratio', size: 60 }],
       series: [{}, { stroke: '#7a3db8', width: 1.2, spanGaps: true }],
       plugins: [candidateMarkers(trace)],
     },
@@ -104,7 +114,7 @@ export function showAccount(plotElement, table, trace, range) {
   plotElement.dataset.summary = source;
   fill(
     table,
-    ['candidate', 'peak', 'change', 'verdict', 'slot', 'SNR (dB)', 'why'],
+    ['#', 'peak', 'change', 'verdict', 'slot', 'SNR dB', 'why'],
     account.candidates.map((c) => ({
       cells: [c.number, c.peakIndex, c.changeIndex, c.accepted ? 'accepted' : c.code, c.slot ?? '–', fixed(c.snrDb, 1), c.reason],
       className: c.accepted && c.slot === 0 ? 'main' : c.accepted ? '' : 'rejected',

@@ -1,13 +1,16 @@
-// The trace view: the waveform with the automatic and the reviewed pick,
-// click to set the onset, drag or wheel to zoom in time.
+// The trace view: the waveform with the automatic pick (coloured by its
+// grade, its uncertainty shaded about it), the reviewed pick and the
+// gather's trend, outside the analysed window greyed; click to set the
+// onset, drag or wheel to zoom in time.
 
 import uPlot from 'uplot';
+import { COLORS } from './section.js';
 import { axisLabel, axisToIndex, indexToAxis } from './units.js';
 
 const CLICK_SLOP = 4; // pixels a click may move and stay a click
 const GRAB_DISTANCE = 6; // pixels from a pick line at which a drag moves it
 
-function markerPlugin(getMarkers) {
+function markerPlugin(getMarkers, getBands) {
   return {
     hooks: {
       draw: [
@@ -18,6 +21,12 @@ function markerPlugin(getMarkers) {
           g.beginPath();
           g.rect(left, top, width, height);
           g.clip();
+          for (const b of getBands()) {
+            const x0 = u.valToPos(b.from, 'x', true);
+            const x1 = u.valToPos(b.to, 'x', true);
+            g.fillStyle = b.color;
+            g.fillRect(Math.min(x0, x1), top, Math.abs(x1 - x0), height);
+          }
           for (const m of getMarkers()) {
             const x = u.valToPos(m.value, 'x', true);
             if (x < left - 1 || x > left + width + 1) continue;
@@ -43,20 +52,38 @@ function markerPlugin(getMarkers) {
   };
 }
 
+// The plot's points: the samples as they are, or each bin's minimum and
+// maximum as a vertical stroke at the bin's start.
+function seriesOf(trace, part) {
+  if (part.data) return [part.data.map((_, i) => indexToAxis(trace, part.first + i)), part.data];
+  const xs = [];
+  const ys = [];
+  const bins = part.min.length;
+  for (let b = 0; b < bins; ++b) {
+    const x = indexToAxis(trace, part.first + Math.floor((b * part.count) / bins));
+    xs.push(x, x);
+    ys.push(part.min[b], part.max[b]);
+  }
+  return [xs, ys];
+}
+
 export class TraceView {
-  // onZoom(range) hears every change of the time axis.
-  constructor(element, onPick, onZoom) {
+  // onZoom(range) hears every change of the time axis; fetchSamples(id,
+  // first, count, points) brings a stretch of a long trace.
+  constructor(element, onPick, onZoom, fetchSamples) {
     this.element = element;
     this.onPick = onPick;
     this.onZoom = onZoom;
+    this.fetchSamples = fetchSamples;
     this.plot = null;
     this.trace = null;
     this.markers = [];
+    this.bands = [];
     new ResizeObserver(() => this.resize()).observe(element);
   }
 
   size() {
-    return { width: Math.max(300, this.element.clientWidth), height: 300 };
+    return { width: Math.max(200, this.element.clientWidth), height: Math.max(120, this.element.clientHeight) };
   }
 
   resize() {
@@ -69,8 +96,9 @@ export class TraceView {
     const keep = sameTrace && this.plot ? { min: this.plot.scales.x.min, max: this.plot.scales.x.max } : null;
     this.trace = trace;
     this.markers = this.markersFor(trace, summary);
+    this.bands = this.bandsFor(trace, summary);
     if (this.plot) this.plot.destroy();
-    const xs = trace.data.map((_, i) => indexToAxis(trace, i));
+    const whole = trace.data ? { first: 0, data: trace.data } : trace.envelope;
     const bad = summary.pick.status === 'bad';
     const options = {
       ...this.size(),
@@ -79,25 +107,77 @@ export class TraceView {
       cursor: { drag: { x: true, y: false, setScale: true }, points: { show: false } },
       axes: [{ label: axisLabel(trace) }, { label: 'int16 units', size: 60 }],
       series: [{}, { stroke: bad ? '#9a9a9a' : '#222', width: 1 }],
-      plugins: [markerPlugin(() => this.markers)],
-      hooks: { setScale: [(u, key) => key === 'x' && this.onZoom && this.onZoom(this.visibleRange())] },
+      plugins: [markerPlugin(() => this.markers, () => this.bands)],
+      hooks: {
+        setScale: [
+          (u, key) => {
+            if (key !== 'x') return;
+            if (this.onZoom) this.onZoom(this.visibleRange());
+            if (!trace.data) this.refine(u);
+          },
+        ],
+      },
     };
-    this.plot = new uPlot(options, [xs, trace.data], this.element);
+    this.plot = new uPlot(options, seriesOf(trace, whole), this.element);
     if (keep) this.plot.setScale('x', keep);
     this.listen();
+  }
+
+  // Outside the analysed window, and the automatic pick's uncertainty.
+  bandsFor(trace, summary) {
+    const bands = [];
+    const w = summary.window;
+    if (w && w.source !== 'whole-trace') {
+      bands.push({ from: indexToAxis(trace, 0), to: indexToAxis(trace, w.first), color: COLORS.outside });
+      bands.push({ from: indexToAxis(trace, w.last), to: indexToAxis(trace, trace.samples - 1), color: COLORS.outside });
+    }
+    const automatic = summary.automatic.onsetIndex;
+    if (automatic !== null && summary.uncertainty) {
+      bands.push({
+        from: indexToAxis(trace, automatic - summary.uncertainty),
+        to: indexToAxis(trace, automatic + summary.uncertainty),
+        color: 'rgba(44, 160, 44, 0.13)',
+      });
+    }
+    return bands;
+  }
+
+  // A long trace's visible stretch, at the plot's resolution: its samples
+  // once few enough are in view.
+  async refine(u) {
+    const trace = this.trace;
+    const { min, max } = u.scales.x;
+    const first = axisToIndex(trace, min);
+    const count = axisToIndex(trace, max) - first + 1;
+    const points = Math.max(64, Math.round(u.bbox.width));
+    const asked = (this.asked = `${trace.id}:${first}:${count}:${points}`);
+    let part;
+    try {
+      part = await this.fetchSamples(trace.id, first, count, points);
+    } catch {
+      return; // the overview stays
+    }
+    if (this.asked !== asked || this.plot !== u) return; // zoomed again, or another trace, meanwhile
+    u.setData(seriesOf(trace, part), false);
   }
 
   markersFor(trace, summary) {
     const markers = [];
     for (const slot of trace.slots) {
       if (slot.slot === 0) continue;
-      markers.push({ value: indexToAxis(trace, slot.onsetIndex), color: '#8c8c8c', width: 1, dash: [3, 3], label: `slot ${slot.slot}`, row: 3 });
+      markers.push({ value: indexToAxis(trace, slot.onsetIndex), color: '#8c8c8c', width: 1, dash: [3, 3], label: `slot ${slot.slot}`, row: 4 });
     }
     const main = trace.slots.find((s) => s.slot === 0);
-    if (main) markers.push({ value: indexToAxis(trace, main.peakIndex), color: '#d62728', width: 1, dash: [2, 2], label: 'peak', row: 2 });
+    if (main) markers.push({ value: indexToAxis(trace, main.peakIndex), color: '#9c6b3c', width: 1, dash: [2, 2], label: 'peak', row: 2 });
+    if (summary.trend) {
+      const label = summary.trend.outlier ? `trend (${summary.trend.periods} periods off)` : 'trend';
+      markers.push({ value: indexToAxis(trace, summary.trend.expectedIndex), color: COLORS.trend, width: 1.5, dash: [2, 3], label, row: 3 });
+    }
     const automatic = summary.automatic.onsetIndex;
     if (automatic !== null) {
-      markers.push({ value: indexToAxis(trace, automatic), color: '#2ca02c', width: 2, dash: [6, 3], label: 'automatic', row: 0 });
+      const color = COLORS[summary.grade] || COLORS.good;
+      const label = summary.grade ? `automatic (${summary.grade})` : 'automatic';
+      markers.push({ value: indexToAxis(trace, automatic), color, width: 2, dash: [6, 3], label, row: 0, grabbable: true });
     }
     if (summary.pick.source === 'manual' && summary.pick.onsetIndex !== null) {
       const before = automatic !== null && summary.pick.onsetIndex < automatic;
@@ -108,7 +188,7 @@ export class TraceView {
 
   // The pick that a drag moves: the reviewed one, else the automatic one.
   pickMarker() {
-    return this.markers.find((m) => m.label === 'manual') || this.markers.find((m) => m.label === 'automatic');
+    return this.markers.find((m) => m.label === 'manual') || this.markers.find((m) => m.grabbable);
   }
 
   nearPick(offsetX) {

@@ -23,3 +23,14 @@ export function describePick(trace, pick) {
   const time = pick.onsetTime !== null ? ` (${(pick.onsetTime * 1000).toFixed(3)} ms)` : '';
   return `sample ${pick.onsetIndex}${time}`;
 }
+
+// The stretch analysed and why: samples, with times where the interval is known.
+export function describeWindow(trace) {
+  const w = trace.window;
+  if (!w) return null;
+  const span = hasTime(trace)
+    ? `${indexToAxis(trace, w.first).toFixed(1)}–${indexToAxis(trace, w.last).toFixed(1)} ms (samples ${w.first}–${w.last})`
+    : `samples ${w.first}–${w.last}`;
+  const source = { 'whole-trace': 'the whole trace', given: 'the --window given', 'auto-arrival': '--window auto', 'auto-whole': '--window auto, the whole trace' };
+  return `${span}: ${source[w.source] || w.source}${w.reason ? `, ${w.reason}` : ''}`;
+}

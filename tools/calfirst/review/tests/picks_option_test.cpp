@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -91,6 +92,53 @@ TEST_F(PicksOption, AMalformedOrMissingPicksFileStopsTheRun) {
     const Outcome missing = Calfirst("-q --picks " + dir_ / "none.csv" + " " + input_);
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("cannot read"), std::string::npos) << missing.out;
+}
+
+// review takes the tool's reading options from the same definitions, with
+// the same limits: a value that would write a picks file nobody can read
+// back is a usage error before anything is read.
+TEST(ReviewOptions, ValuesOutOfTheirLimitsAreUsageErrors) {
+    const std::string input = std::string(CALFIRST_SAMPLES_DIR) + "/borehole_traces.csv";
+    const struct {
+        const char* option;
+        const char* message;
+    } cases[] = {
+        {"--dt nan", "--dt must be a number of seconds from 1e-12 to 1e6"},
+        {"--dt inf", "--dt must be a number of seconds from 1e-12 to 1e6"},
+        {"--dt 1e306", "--dt must be a number of seconds from 1e-12 to 1e6"},
+        {"--scale nan", "--scale must be a number from 1e-300 to 1e300"},
+        {"--scale -inf", "--scale must be a number from 1e-300 to 1e300"},
+        {"-j 0", "--jobs must be a whole number from 1 to"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Calfirst(std::string("review ") + c.option + " --picks /nonexistent/p.csv " + input);
+        EXPECT_EQ(outcome.status, 2) << c.option;
+        EXPECT_NE(outcome.out.find(std::string("calfirst review: ") + c.message), std::string::npos)
+            << c.option << ": " << outcome.out;
+    }
+}
+
+// Before the traces are read: what a killed save left is cleared, and a
+// picks file that could not be saved to is told at once.
+TEST(ReviewStart, StaleTemporariesGoAndAReadOnlyPicksFileIsRefused) {
+    const ScratchFolder dir("review_start");
+    const std::string input = std::string(CALFIRST_SAMPLES_DIR) + "/borehole_traces.csv";
+    const std::string picks = dir / "picks.csv";
+    for (const char* name : {".picks.csv.Ab3dE9", ".picks.csv.000000", ".other.csv.Ab3dE9"}) std::ofstream(dir / name) << "x";
+    std::ofstream(picks) << "not a picks file\n";  // so that the run stops after the clearing
+    const Outcome stale = Calfirst("review --picks " + picks + " " + input);
+    if (stale.out.find("built without its review page") != std::string::npos) GTEST_SKIP() << stale.out;
+    EXPECT_EQ(stale.status, 1);
+    EXPECT_NE(stale.out.find("removed 2 temporary files of " + picks + " that an interrupted save left"), std::string::npos)
+        << stale.out;
+    EXPECT_FALSE(std::filesystem::exists(dir / ".picks.csv.Ab3dE9"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ".other.csv.Ab3dE9"));
+
+    std::ofstream(picks) << "file,trace,onset_index,onset_time,source,status\n";
+    std::filesystem::permissions(picks, std::filesystem::perms::owner_read);
+    const Outcome readOnly = Calfirst("review --picks " + picks + " " + input);
+    EXPECT_EQ(readOnly.status, 1);
+    EXPECT_NE(readOnly.out.find("cannot write " + picks + ": the file is read-only"), std::string::npos) << readOnly.out;
 }
 
 }  // namespace
