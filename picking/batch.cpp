@@ -253,14 +253,15 @@ private:
                     ++count;
                     if (chunk->traces.size() == file.chunkSize) handOn();
                 });
+                if (!chunk->traces.empty()) handOn();
             } catch (const ReadError& error) {
                 outcome.error = error.what();
             } catch (const std::bad_alloc&) {
                 outcome.error = "out of memory";
             }
         }
-        if (!chunk->traces.empty() && outcome.error.empty()) handOn();
-        hold.lock();
+        // Memory may have run out while handing a chunk on, the lock held.
+        if (!hold.owns_lock()) hold.lock();
         file.reading = false;
         if (file.pendingChunks == 0) Finish(hold, file);
     }
