@@ -1,8 +1,10 @@
 #include "picking/arrival_locator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <vector>
+#include <cstdint>
+#include <cstring>
 
 namespace calfirst_picking {
 namespace {
@@ -43,42 +45,70 @@ std::optional<double> PeriodAbout(const std::int16_t* x, std::int64_t n, std::in
     while (before > 0 && sign * (x[before - 1] - mean) > 0) --before;
     while (after + 1 < n && sign * (x[after + 1] - mean) > 0) ++after;
     if (before == 0 || after + 1 == n) return std::nullopt;  // no crossing to measure from
-    std::vector<double> estimates = {2.0 * static_cast<double>(after + 1 - before)};
+    std::array<double, 3> estimates = {2.0 * static_cast<double>(after + 1 - before)};
+    std::size_t count = 1;
     const std::int64_t opposite = NextPeak(x, n, at + 1, mean, h, -sign);
     if (opposite >= 0) {
-        estimates.push_back(2.0 * static_cast<double>(opposite - at));
+        estimates[count++] = 2.0 * static_cast<double>(opposite - at);
         const std::int64_t same = NextPeak(x, n, opposite + 1, mean, h, sign);
-        if (same >= 0) estimates.push_back(static_cast<double>(same - at));
+        if (same >= 0) estimates[count++] = static_cast<double>(same - at);
     }
-    std::sort(estimates.begin(), estimates.end());
+    std::sort(estimates.begin(), estimates.begin() + count);
     // Of two, the shorter: a far half-wave of the other sign may be noise's or a later phase's.
-    return estimates.size() == 3 ? estimates[1] : estimates[0];
+    return count == 3 ? estimates[1] : estimates[0];
+}
+
+// Whole-number sums of samples and of their squares, exact whatever the
+// order, so that the compiler runs the loops on vectors.
+struct Sums {
+    std::int64_t sum = 0;
+    std::int64_t squares = 0;
+};
+
+Sums SumsOf(const std::int16_t* x, std::int64_t first, std::int64_t end) {
+    // Two squares at a time in 32 bits, which hold their sum (2^31 at most).
+    Sums out;
+    std::int64_t i = first;
+    for (; i + 2 <= end; i += 2) {
+        const std::int32_t a = x[i], b = x[i + 1];
+        out.sum += a + b;
+        out.squares += static_cast<std::uint32_t>(a * a) + static_cast<std::uint32_t>(b * b);
+    }
+    for (; i < end; ++i) {
+        out.sum += x[i];
+        out.squares += static_cast<std::int32_t>(x[i]) * x[i];
+    }
+    return out;
 }
 
 // The change point of [0, end]: where splitting it into two stretches of
 // steady level costs least (Akaike's criterion on the two variances).
 // Tried on a coarse grid first, then about the best of it at a fine step.
 std::int64_t ChangePoint(const std::int16_t* x, std::int64_t end, double period) {
-    // Whole-number running sums, exact whatever the order.
-    std::vector<std::int64_t> sum(static_cast<std::size_t>(end) + 2), squares(sum.size());
-    for (std::int64_t i = 0; i <= end; ++i) {
-        sum[i + 1] = sum[i] + x[i];
-        squares[i + 1] = squares[i] + static_cast<std::int64_t>(x[i]) * x[i];
-    }
-    const auto variance = [&](std::int64_t a, std::int64_t b) {  // of x[a, b)
-        const double k = static_cast<double>(b - a);
-        const double m = static_cast<double>(sum[b] - sum[a]) / k;
-        return std::max(0.0, static_cast<double>(squares[b] - squares[a]) / k - m * m) + 1.0;
+    const std::int64_t n = end + 1;
+    const Sums all = SumsOf(x, 0, n);
+    const auto variance = [](std::int64_t count, std::int64_t sum, std::int64_t squares) {
+        const double k = static_cast<double>(count);
+        const double m = static_cast<double>(sum) / k;
+        return std::max(0.0, static_cast<double>(squares) / k - m * m) + 1.0;
     };
-    const auto cost = [&](std::int64_t k) {
-        return static_cast<double>(k) * std::log(variance(0, k)) +
-               static_cast<double>(end + 1 - k) * std::log(variance(k, end + 1));
+    // Split before sample k, the sums of x[0, k) given.
+    const auto cost = [&](std::int64_t k, const Sums& before) {
+        return static_cast<double>(k) * std::log(variance(k, before.sum, before.squares)) +
+               static_cast<double>(n - k) *
+                   std::log(variance(n - k, all.sum - before.sum, all.squares - before.squares));
     };
     const auto best = [&](std::int64_t first, std::int64_t last, std::int64_t step) {
+        Sums before = SumsOf(x, 0, first);
         std::int64_t at = first;
         double least = INFINITY;
         for (std::int64_t k = first; k <= last; k += step) {
-            const double c = cost(k);
+            if (k > first) {
+                const Sums more = SumsOf(x, k - step, k);
+                before.sum += more.sum;
+                before.squares += more.squares;
+            }
+            const double c = cost(k, before);
             if (c < least) {
                 least = c;
                 at = k;
@@ -102,22 +132,91 @@ std::int64_t ChangePoint(const std::int16_t* x, std::int64_t end, double period)
 // so that one spike does not trigger.
 std::int64_t BlockSize(std::int64_t n) { return std::max(kSmallestBlock, n / kBlocks); }
 
+// Blocks of a trace at most: n / max(4, n / 512) is largest just below a
+// multiple of 512 samples.
+constexpr std::int64_t kMostBlocks = kBlocks + (kBlocks - 1) / kSmallestBlock;
+
+// The mean square deviation from the mean of each block, each summed in
+// the samples' order; eight blocks side by side, so that their sums do not
+// wait for one another.
+void BlockMeanSquares(const std::int16_t* x, std::int64_t size, std::int64_t count, double mean, double* out) {
+    constexpr std::int64_t kSide = 8;
+    for (std::int64_t first = 0; first < count; first += kSide) {
+        const std::int64_t blocks = std::min(kSide, count - first);
+        double squares[kSide] = {};
+        const std::int16_t* block = x + first * size;
+        for (std::int64_t i = 0; i < size; ++i) {
+            for (std::int64_t b = 0; b < blocks; ++b) {
+                const double d = block[b * size + i] - mean;
+                squares[b] += d * d;
+            }
+        }
+        for (std::int64_t b = 0; b < blocks; ++b) out[first + b] = squares[b] / static_cast<double>(size);
+    }
+}
+
+// The k-th smallest of values, all finite and not negative, whose bit
+// patterns order as they do: picked out a byte at a time from the highest
+// bit in which any two differ, with far fewer branches that the data
+// decide than nth_element takes.
+double KthSmallest(const double* values, std::int64_t n, std::int64_t k) {
+    std::array<std::uint64_t, kMostBlocks> keys;
+    std::memcpy(keys.data(), values, static_cast<std::size_t>(n) * sizeof(double));
+    std::uint64_t any = 0, all = ~std::uint64_t{0};
+    for (std::int64_t i = 0; i < n; ++i) {
+        any |= keys[i];
+        all &= keys[i];
+    }
+    int top = 63;
+    while (top > 7 && ((any ^ all) >> top) == 0) --top;
+    for (int shift = top - 7; shift >= -7 && n > 16; shift -= 8) {
+        const int from = std::max(shift, 0);  // the last byte may be shorter
+        // Two tallies, so that equal bytes in a row do not wait on one another.
+        std::array<std::array<std::int32_t, 256>, 2> tally{};
+        for (std::int64_t i = 0; i < n; ++i) ++tally[static_cast<std::size_t>(i & 1)][(keys[i] >> from) & 255];
+        std::uint64_t byte = 0;
+        for (;; ++byte) {
+            const std::int64_t here = tally[0][byte] + tally[1][byte];
+            if (k < here) break;
+            k -= here;
+        }
+        std::int64_t kept = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            keys[kept] = keys[i];
+            kept += ((keys[i] >> from) & 255) == byte;
+        }
+        n = kept;
+    }
+    std::nth_element(keys.begin(), keys.begin() + k, keys.begin() + n);
+    double value;
+    std::memcpy(&value, &keys[static_cast<std::size_t>(k)], sizeof value);
+    return value;
+}
+
+// Whether the root of a mean square m exceeds limit, as std::sqrt(m) > limit
+// says, the root taken only where the squares lie too close to tell.
+bool RootAbove(double m, double limit) {
+    constexpr double kMargin = 1e-9;  // far beyond the roundings of the squares and the root
+    const double square = limit * limit;
+    if (m < square * (1.0 - kMargin)) return false;
+    if (m > square * (1.0 + kMargin)) return true;
+    return std::sqrt(m) > limit;
+}
+
 std::optional<std::int64_t> Trigger(const std::int16_t* x, std::int64_t n, double mean) {
     const std::int64_t size = BlockSize(n);
     const std::int64_t count = n / size;
     if (count < 4) return std::nullopt;
-    std::vector<double> rms(static_cast<std::size_t>(count));
-    for (std::int64_t b = 0; b < count; ++b) {
-        double squares = 0.0;
-        for (std::int64_t i = b * size; i < (b + 1) * size; ++i) squares += (x[i] - mean) * (x[i] - mean);
-        rms[static_cast<std::size_t>(b)] = std::sqrt(squares / static_cast<double>(size));
-    }
-    std::vector<double> sorted = rms;
-    const auto quiet = sorted.begin() + static_cast<std::ptrdiff_t>(kQuietShare * static_cast<double>(count));
-    std::nth_element(sorted.begin(), quiet, sorted.end());
-    const double threshold = kTrigger * std::max(*quiet, 1.0);
+    std::array<double, kMostBlocks> squares;
+    BlockMeanSquares(x, size, count, mean, squares.data());
+    // The root keeps the order of the squares, so that the quiet block's
+    // root is the root of the quiet block's square.
+    const auto k = static_cast<std::int64_t>(kQuietShare * static_cast<double>(count));
+    const double quiet = std::sqrt(KthSmallest(squares.data(), count, k));
+    const double threshold = kTrigger * std::max(quiet, 1.0);
     for (std::int64_t b = 0; b + 1 < count; ++b) {
-        if (rms[static_cast<std::size_t>(b)] > threshold && rms[static_cast<std::size_t>(b + 1)] > threshold / 2) {
+        if (RootAbove(squares[static_cast<std::size_t>(b)], threshold) &&
+            RootAbove(squares[static_cast<std::size_t>(b + 1)], threshold / 2)) {
             return b * size;
         }
     }

@@ -15,6 +15,7 @@
 
 #include "calfirst_account.hpp"
 #include "calfirst_readers.h"
+#include "numeric/kernel_set.h"
 #include "picking/geometry_file.h"
 #include "picking/input_files.h"
 #include "picking/outcome.h"
@@ -31,20 +32,30 @@ struct BatchOptions {
     bool keepHeaders = false;              // the readers' headers stay with each trace
     std::shared_ptr<const PickCorrections> picks;  // --picks
     std::shared_ptr<const GeometryTable> geometry;  // --geometry
+    // The library's kernels for the picks; null for the widest this
+    // processor has. Every set gives the same bytes.
+    const calfirst::KernelSet* kernels = nullptr;
 };
 
 // Every hook may be empty. Those on worker threads run for different files
 // and traces at once and must not throw.
 struct BatchHooks {
-    // Worker thread: once the trace is picked, its samples at hand; its
-    // analysis account when accountForTrace is set, else null.
-    std::function<void(FileOutcome& file, std::size_t trace, const calfirst::AnalysisAccount* account)> trace;
+    // Worker thread: once a trace is picked, its samples at hand; its
+    // analysis account when accountForTrace is set, else null. The file
+    // gives its path and place among the inputs; its traces are gathered
+    // only once every one is picked.
+    std::function<void(const FileOutcome& file, TraceOutcome& trace, std::size_t index,
+                       const calfirst::AnalysisAccount* account)>
+        trace;
     bool accountForTrace = false;
     bool costlyTrace = false;  // the trace hook costs as much as many picks: fewer traces a task
-    // Worker thread: once every trace of the file is picked, before the
-    // samples are let go (the hook may take them). What it returns goes
-    // with the file to `done`.
+    // Worker thread: once every trace of the file is picked. What it
+    // returns goes with the file to `done`.
     std::function<std::any(FileOutcome& file)> file;
+    // Whether the file hook reads the traces' samples (it may take them);
+    // without, each trace's are let go as soon as it is picked, so that a
+    // file of any size needs little more memory than its picks.
+    bool samplesForFile = true;
     // The calling thread, in input order.
     std::function<void(FileOutcome& file, std::any& made)> done;
     // The calling thread: once at the start, with the threads the run has.
@@ -58,19 +69,12 @@ struct BatchHooks {
 unsigned FilesInFlight(unsigned threads);
 
 // Runs on up to options.jobs threads, as many as can be made: the calling
-// thread works too, and alone it does everything in turn. Returns the
-// threads it ran on.
+// thread works too, and alone it does everything in turn. Each file is
+// read trace by trace, every trace fitted into int16 (one that cannot be
+// gets its error) with its geometry, the file's or the --geometry file's,
+// and picked in chunks as they are read, with its warnings and, with
+// --picks, the checked pick. Returns the threads it ran on.
 unsigned RunBatch(const std::vector<InputFile>& inputs, const BatchOptions& options, const BatchHooks& hooks);
-
-// Reads one input and brings its traces into the form the pick takes: each
-// fitted into int16 (a trace that cannot be fitted gets its error), with
-// its geometry, the file's or the --geometry file's. Never throws.
-FileOutcome ReadForPicking(const InputFile& input, const BatchOptions& options);
-
-// The pick of one trace of a read file, with its warnings and, with
-// --picks, the checked pick; a trace that cannot be picked gets its error.
-void PickOneTrace(FileOutcome& file, std::size_t trace, const PickOptions& options,
-                  const PickCorrections* picks, calfirst::AnalysisAccount* account);
 
 }  // namespace calfirst_picking
 

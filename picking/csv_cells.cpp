@@ -7,13 +7,22 @@
 namespace calfirst_picking {
 
 std::string CsvQuoted(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string out = "\"";
+    std::string out;
+    AppendCsvQuoted(text, out);
+    return out;
+}
+
+void AppendCsvQuoted(std::string_view text, std::string& out) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    out += '"';
     for (char c : text) {
         if (c == '"') out += '"';
         out += c;
     }
-    return out + '"';
+    out += '"';
 }
 
 CsvLine NextCsvLine(std::istream& in, std::string& line, std::size_t number) {

@@ -13,6 +13,8 @@ namespace calfirst_picking {
 
 // Quoted when it holds a separator, a quote or a line break.
 std::string CsvQuoted(std::string_view text);
+// The same appended to out.
+void AppendCsvQuoted(std::string_view text, std::string& out);
 
 // The longest line of a picks or a geometry file: far more than a row of
 // the tool's own CSV, so that an endless or binary input stops early.

@@ -42,6 +42,11 @@ inline Int16Samples SamplesOf(const Int16Trace& trace) {
 Int16Trace FitInt16(const calfirst_readers::Trace& trace, std::optional<double> scale,
                     std::optional<double> fallbackInterval);
 
+// The same for a trace that a reader may have given as int16 values
+// (ReadOptions::int16): those pass unchanged, taken from the trace.
+Int16Trace TakeInt16(calfirst_readers::Trace& trace, std::optional<double> scale,
+                     std::optional<double> fallbackInterval);
+
 }  // namespace calfirst_picking
 
 #endif

@@ -8,16 +8,26 @@ namespace calfirst_picking {
 namespace {
 
 template <typename Number>
-std::string Shortest(Number value) {
+void Append(Number value, std::string& out) {
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    out.append(text, result.ptr);
+}
+
+template <typename Number>
+std::string Shortest(Number value) {
+    std::string out;
+    Append(value, out);
+    return out;
 }
 
 }  // namespace
 
 std::string ShortestText(float value) { return Shortest(value); }
 std::string ShortestText(double value) { return Shortest(value); }
+void AppendShortest(float value, std::string& out) { Append(value, out); }
+void AppendShortest(double value, std::string& out) { Append(value, out); }
+void AppendInteger(long long value, std::string& out) { Append(value, out); }
 
 double FloatAsShortDouble(float value) {
     const std::string text = Shortest(value);

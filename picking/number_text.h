@@ -9,6 +9,11 @@ namespace calfirst_picking {
 // The shortest text that reads back to the same value.
 std::string ShortestText(float value);
 std::string ShortestText(double value);
+// The same appended to out.
+void AppendShortest(float value, std::string& out);
+void AppendShortest(double value, std::string& out);
+// A whole number appended to out.
+void AppendInteger(long long value, std::string& out);
 
 // The float's shortest text read as a double, so JSON shows 0.1 and not
 // 0.100000001490116.

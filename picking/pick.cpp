@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "picking/number_text.h"
+#include "picking/pick_steps.h"
 #include "picking/sample_time.h"
 #include "picking/short_pretrigger.h"
 
@@ -28,11 +29,6 @@ std::string Decibels(double db) {
     std::snprintf(text, sizeof text, "%.1f dB", db);
     return text;
 }
-
-struct Analysis {
-    TracePick pick;
-    bool underSampled = false;
-};
 
 // The band of periods, in frame samples, that the analysis measures; below
 // it the nominal period stands in.
@@ -77,19 +73,74 @@ void AddWarnings(const Analysis& analysis, bool aimed, std::vector<calfirst_read
     if (first && first->snrDb && *first->snrDb < 0.0) warnings.push_back(LowSnr(aimed));
 }
 
-// The analysis of trace[range.first, range.end), in the whole trace's numbering.
-Analysis Analyse(const Int16Samples& trace, SampleRange range, const PickOptions& options, AnalysisAccount& a) {
+// A window `width` samples wide around a located arrival, inside the trace.
+SampleRange AimedRange(const LocatedArrival& arrival, std::int64_t width, std::int64_t count) {
+    width = std::clamp(width, std::min(kFrame, count), count);
+    const std::int64_t before = static_cast<std::int64_t>(std::llround(kAimedBefore * static_cast<double>(width)));
+    const std::int64_t first = std::clamp<std::int64_t>(arrival.onset - before, 0, count - width);
+    return {first, first + width};
+}
+
+std::int64_t AimedWidth(const LocatedArrival& located) {
+    return static_cast<std::int64_t>(std::llround(kAimedPeriods * located.period));
+}
+
+std::string AimedReason(const LocatedArrival& arrival) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "around the arrival located at sample %lld, where the signal's level changes before its "
+                  "strongest part (sample %lld, period %.0f samples)",
+                  static_cast<long long>(arrival.onset), static_cast<long long>(arrival.strongest), arrival.period);
+    return text;
+}
+
+// An aimed window, or the whole trace where it reaches both ends.
+PickPlan AimedPlan(const SampleRange& range, std::int64_t count, std::string reason) {
+    return {range, range.first == 0 && range.end == count ? kAutoWholeTrace : kAimedWindow, std::move(reason)};
+}
+
+double Distance(const Analysis& x, const LocatedArrival& located) {
+    return x.pick.accepted ? std::fabs(static_cast<double>(x.pick.slots.front().onsetIndex - located.onset))
+                           : INFINITY;
+}
+
+// The exact analysis of a stretch, one trace at a time.
+Analysis Analyse(const Int16Samples& trace, const PickPlan& plan, const PickOptions& options, AnalysisAccount& a) {
     // The record starts cleared: the library writes only what it reports.
     CalFirstResult record{};
-    const std::int16_t* samples = trace.data + range.first;
-    const auto count = static_cast<std::int32_t>(range.end - range.first);
-    const bool reported = calfirst::ExplainCalFirst(samples, count, &record, &a);
+    const bool reported = calfirst::ExplainCalFirst(trace.data + plan.range.first,
+                                                    static_cast<std::int32_t>(plan.range.end - plan.range.first),
+                                                    &record, &a);
+    return Interpret(trace, plan, record, reported, a, true, options);
+}
 
+}  // namespace
+
+std::optional<PickPlan> FirstPlan(const Int16Samples& trace, const std::optional<LocatedArrival>& located,
+                                  const PickOptions& options, std::string* error) {
+    const auto count = static_cast<std::int64_t>(trace.count);
+    const SampleRange whole{0, count};
+    if (!options.window) return PickPlan{whole, kWholeTrace, {}};
+    if (!options.window->automatic) {
+        const std::optional<SampleRange> range =
+            ResolveWindow(*options.window, count, trace.sampleInterval, trace.delay, error);
+        if (!range) return std::nullopt;
+        return PickPlan{*range, kGivenWindow, {}};
+    }
+    if (!located) return PickPlan{whole, kAutoWholeTrace, "no arrival located in the trace"};
+    return AimedPlan(AimedRange(*located, AimedWidth(*located), count), count, AimedReason(*located));
+}
+
+Analysis Interpret(const Int16Samples& trace, const PickPlan& plan, const CalFirstResult& record, bool reported,
+                   const AnalysisAccount& a, bool withWords, const PickOptions& options) {
+    const SampleRange range = plan.range;
     Analysis out;
     TracePick& pick = out.pick;
     pick.stride = a.stride;
     pick.first = range.first;
     pick.end = range.end;
+    pick.windowSource = plan.source;
+    pick.windowReason = plan.reason;
     // The account speaks of its own input; for a window that starts later
     // an earlier start, not a longer recording, is the remedy.
     if (range.first == 0) pick.shortPretrigger = ShortPretriggerMessage(a, trace.sampleInterval);
@@ -105,15 +156,16 @@ Analysis Analyse(const Int16Samples& trace, SampleRange range, const PickOptions
     const auto whole = [&](std::int64_t frameIndex) {
         return static_cast<std::int32_t>(range.first + frameIndex * a.stride);
     };
+    pick.candidates.reserve(a.candidates.size());
     for (std::size_t p = 0; p < a.candidates.size(); ++p) {
         const CandidateAccount& c = a.candidates[p];
-        CandidatePick candidate{whole(c.ratioPeakIndex), whole(c.changeIndex), calfirst::VerdictCode(c.verdict),
-                                c.reason};
-        if (c.verdict != calfirst::Verdict::kAccepted) {
-            pick.candidates.push_back(candidate);
-            continue;
-        }
-        SlotPick slot;
+        CandidatePick& candidate = pick.candidates.emplace_back();
+        candidate.peakIndex = whole(c.ratioPeakIndex);
+        candidate.changeIndex = whole(c.changeIndex);
+        candidate.verdict = calfirst::VerdictCode(c.verdict);
+        if (options.reasons) candidate.reason = withWords ? c.reason : calfirst::VerdictReason(a, static_cast<int>(p));
+        if (c.verdict != calfirst::Verdict::kAccepted) continue;
+        SlotPick& slot = pick.slots.emplace_back();
         slot.slot = static_cast<int>(p);
         slot.onsetIndex = static_cast<std::int32_t>(range.first + record.onsetIndex[p]);
         slot.peakIndex = static_cast<std::int32_t>(range.first + record.peakIndex[p]);
@@ -127,103 +179,49 @@ Analysis Analyse(const Int16Samples& trace, SampleRange range, const PickOptions
             slot.reason = "rejected by --min-snr: its signal-to-noise ratio, " + Decibels(*slot.snrDb) +
                           ", is below " + Decibels(*options.minSnrDb);
             candidate.verdict = slot.verdict;
-            candidate.reason = slot.reason;
+            if (options.reasons) candidate.reason = slot.reason;
         } else {
             pick.accepted = true;
         }
         slot.underSampled = c.quality.underSampled;
         out.underSampled = out.underSampled || c.quality.underSampled;
-        pick.slots.push_back(slot);
-        pick.candidates.push_back(candidate);
     }
-    if (!pick.accepted) {
-        pick.why = pick.slots.empty() ? a.summary : "every pick is below --min-snr " + Decibels(*options.minSnrDb);
+    if (!pick.accepted && options.why) {
+        if (!pick.slots.empty()) {
+            pick.why = "every pick is below --min-snr " + Decibels(*options.minSnrDb);
+        } else {
+            pick.why = withWords ? a.summary : calfirst::OutcomeSummary(a);
+        }
     }
     return out;
 }
 
-// A window `width` samples wide around a located arrival, inside the trace.
-SampleRange AimedRange(const LocatedArrival& arrival, std::int64_t width, std::int64_t count) {
-    width = std::clamp(width, std::min(kFrame, count), count);
-    const std::int64_t before = static_cast<std::int64_t>(std::llround(kAimedBefore * static_cast<double>(width)));
-    const std::int64_t first = std::clamp<std::int64_t>(arrival.onset - before, 0, count - width);
-    return {first, first + width};
-}
-
-std::string AimedReason(const LocatedArrival& arrival) {
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "around the arrival located at sample %lld, where the signal's level changes before its "
-                  "strongest part (sample %lld, period %.0f samples)",
-                  static_cast<long long>(arrival.onset), static_cast<long long>(arrival.strongest), arrival.period);
-    return text;
-}
-
-// The exact analysis aimed at a located arrival: a window of some periods
-// around it; where that is rejected or its pick lies more than half a
-// period from the located arrival, also windows of half, twice and four
-// times the width and the whole trace, and of the accepted ones the pick
-// nearest the located arrival. The account of the analysis chosen is left in `a`.
-Analysis PickAimed(const Int16Samples& trace, const LocatedArrival& located, const PickOptions& options,
-                   AnalysisAccount& a, AnalysisAccount& other) {
+std::vector<PickPlan> OtherAimedPlans(const Analysis& first, const Int16Samples& trace,
+                                      const std::optional<LocatedArrival>& arrival, const PickOptions& options) {
+    std::vector<PickPlan> plans;
+    if (!options.window || !options.window->automatic || !arrival) return plans;
+    const LocatedArrival& located = *arrival;
+    if (Distance(first, located) <= located.period / 2) return plans;
     const auto count = static_cast<std::int64_t>(trace.count);
-    const auto width = static_cast<std::int64_t>(std::llround(kAimedPeriods * located.period));
-    const auto distance = [&](const Analysis& x) {
-        return x.pick.accepted ? std::fabs(static_cast<double>(x.pick.slots.front().onsetIndex - located.onset))
-                               : INFINITY;
-    };
-    const auto source = [&](const SampleRange& range) {
-        return range.first == 0 && range.end == count ? kAutoWholeTrace : kAimedWindow;
-    };
-    const SampleRange first = AimedRange(located, width, count);
-    Analysis best = Analyse(trace, first, options, a);
-    best.pick.windowSource = source(first);
-    best.pick.windowReason = AimedReason(located);
-    if (distance(best) <= located.period / 2) return best;
-    std::vector<SampleRange> tried = {first};
+    const std::int64_t width = AimedWidth(located);
+    std::vector<SampleRange> tried = {{first.pick.first, first.pick.end}};
     for (const std::int64_t w : {width / 2, 2 * width, 4 * width, count}) {
         const SampleRange range = AimedRange(located, w, count);
         const auto same = [&](const SampleRange& r) { return r.first == range.first && r.end == range.end; };
         if (std::any_of(tried.begin(), tried.end(), same)) continue;
         tried.push_back(range);
-        Analysis next = Analyse(trace, range, options, other);
-        if (distance(next) < distance(best)) {
-            std::swap(a, other);
-            best = std::move(next);
-            best.pick.windowSource = source(range);
-            best.pick.windowReason = AimedReason(located) + "; of windows of several widths, the one whose pick lies nearest it";
-        }
+        plans.push_back(AimedPlan(
+            range, count, AimedReason(located) + "; of windows of several widths, the one whose pick lies nearest it"));
     }
-    return best;
+    return plans;
 }
 
-}  // namespace
+bool Nearer(const Analysis& next, const Analysis& best, const LocatedArrival& located) {
+    return Distance(next, located) < Distance(best, located);
+}
 
-TracePick PickTrace(const Int16Samples& trace, const PickOptions& options, AnalysisAccount* account,
-                    std::vector<calfirst_readers::Warning>* warnings) {
-    const SampleRange whole{0, static_cast<std::int64_t>(trace.count)};
-    const std::optional<LocatedArrival> located = LocateArrival(trace.data, trace.count);
-    // One account a thread, used again, so that its curves are allocated once.
-    thread_local AnalysisAccount own, other;
-    AnalysisAccount& a = account != nullptr ? *account : own;
-    Analysis analysis;
-    if (!options.window) {
-        analysis = Analyse(trace, whole, options, a);
-        analysis.pick.windowSource = kWholeTrace;
-    } else if (!options.window->automatic) {
-        std::string error;
-        const std::optional<SampleRange> range =
-            ResolveWindow(*options.window, whole.end, trace.sampleInterval, trace.delay, &error);
-        if (!range) throw calfirst_readers::ReadError("--window " + options.window->text + ": " + error);
-        analysis = Analyse(trace, *range, options, a);
-        analysis.pick.windowSource = kGivenWindow;
-    } else {
-        analysis = located ? PickAimed(trace, *located, options, a, other) : Analyse(trace, whole, options, a);
-        if (!located) {
-            analysis.pick.windowSource = kAutoWholeTrace;
-            analysis.pick.windowReason = "no arrival located in the trace";
-        }
-    }
+TracePick CompletePick(Analysis analysis, const Int16Samples& trace, const std::optional<LocatedArrival>& located,
+                       const PickOptions& options, std::vector<calfirst_readers::Warning>* warnings) {
     TracePick& pick = analysis.pick;
     pick.located = located;
     for (SlotPick& slot : pick.slots) {
@@ -238,6 +236,27 @@ TracePick PickTrace(const Int16Samples& trace, const PickOptions& options, Analy
     if (warnings != nullptr) AddWarnings(analysis, options.window && options.window->automatic, *warnings);
     TracePick result = std::move(pick);
     return result;
+}
+
+TracePick PickTrace(const Int16Samples& trace, const PickOptions& options, AnalysisAccount* account,
+                    std::vector<calfirst_readers::Warning>* warnings) {
+    const std::optional<LocatedArrival> located = LocateArrival(trace.data, trace.count);
+    std::string error;
+    const std::optional<PickPlan> plan = FirstPlan(trace, located, options, &error);
+    if (!plan) throw calfirst_readers::ReadError("--window " + options.window->text + ": " + error);
+    // One account a thread, used again, so that its curves are allocated once.
+    thread_local AnalysisAccount own, other;
+    AnalysisAccount& a = account != nullptr ? *account : own;
+    Analysis best = Analyse(trace, *plan, options, a);
+    // The account of the analysis chosen is left in `a`.
+    for (const PickPlan& next : OtherAimedPlans(best, trace, located, options)) {
+        Analysis analysis = Analyse(trace, next, options, other);
+        if (Nearer(analysis, best, *located)) {
+            std::swap(a, other);
+            best = std::move(analysis);
+        }
+    }
+    return CompletePick(std::move(best), trace, located, options, warnings);
 }
 
 }  // namespace calfirst_picking

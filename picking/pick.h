@@ -76,6 +76,11 @@ struct TracePick {
 struct PickOptions {
     std::optional<WindowSpec> window;  // analyse only this stretch of each trace
     std::optional<double> minSnrDb;    // mark picks below it rejected
+    // The account's words, built only for outputs that print them: each
+    // candidate's reason, and for a rejected trace why (TracePick::why);
+    // left empty without.
+    bool reasons = true;
+    bool why = true;
 };
 
 // Throws calfirst_readers::ReadError when the window holds none of the

@@ -11,12 +11,12 @@ void AppendCell(const CellValue& value, std::string& out) {
     struct Writer {
         std::string& out;
         void operator()(std::monostate) const {}
-        void operator()(std::string_view text) const { out += CsvQuoted(text); }
-        void operator()(const std::string& text) const { out += CsvQuoted(text); }
-        void operator()(std::int64_t number) const { out += std::to_string(number); }
+        void operator()(std::string_view text) const { AppendCsvQuoted(text, out); }
+        void operator()(const std::string& text) const { AppendCsvQuoted(text, out); }
+        void operator()(std::int64_t number) const { AppendInteger(number, out); }
         void operator()(bool flag) const { out += flag ? "true" : "false"; }
-        void operator()(double number) const { out += ShortestText(number); }
-        void operator()(float number) const { out += ShortestText(number); }
+        void operator()(double number) const { AppendShortest(number, out); }
+        void operator()(float number) const { AppendShortest(number, out); }
     };
     std::visit(Writer{out}, value);
 }

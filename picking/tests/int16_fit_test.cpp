@@ -24,6 +24,32 @@ TEST(Int16Fit, WholeInt16ValuesPassUnchanged) {
     EXPECT_EQ(out.scale, 1.0);  // a given scale is for samples that need one
 }
 
+// Long traces, where most samples go eight at a time: one sample that is
+// not a whole int16 value, at any place, makes the whole trace scaled.
+TEST(Int16Fit, OneSampleAnywhereDecidesWhetherATraceIsWhole) {
+    const double odd[] = {0.5, -0.25, 32768.0, -32769.0, 1e300, 32767.5};
+    for (std::size_t length : {8u, 9u, 16u, 23u, 40u}) {
+        std::vector<double> samples(length);
+        std::vector<std::int16_t> expected(length);
+        for (std::size_t i = 0; i < length; ++i) {
+            samples[i] = i % 3 == 0 ? -32768.0 : i % 3 == 1 ? 32767.0 : -0.0;
+            expected[i] = static_cast<std::int16_t>(samples[i]);
+        }
+        EXPECT_EQ(FitInt16(Of(samples), std::nullopt, std::nullopt).samples, expected) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            for (double value : odd) {
+                std::vector<double> changed = samples;
+                changed[at] = value;
+                const Int16Trace out = FitInt16(Of(changed), std::nullopt, std::nullopt);
+                EXPECT_NE(out.scale, 1.0) << length << " " << at << " " << value;
+            }
+            std::vector<double> nan = samples;
+            nan[at] = std::nan("");
+            EXPECT_THROW(FitInt16(Of(nan), std::nullopt, std::nullopt), ReadError) << length << " " << at;
+        }
+    }
+}
+
 TEST(Int16Fit, OtherValuesGetTheLargestMagnitudeTo32767) {
     const Int16Trace out = FitInt16(Of({0.5, -2.0, 1.0}), std::nullopt, std::nullopt);
     EXPECT_EQ(out.samples, (std::vector<std::int16_t>{8192, -32767, 16384}));

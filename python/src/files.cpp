@@ -112,6 +112,7 @@ py::bytes CsvRows(const std::vector<std::string>& paths, unsigned jobs, std::opt
         hooks.file = [](calfirst_picking::FileOutcome& file) {
             return std::any(calfirst_picking::FormatRows(calfirst_picking::ReportFormat::kCsv, file).text);
         };
+        hooks.samplesForFile = false;
         hooks.done = [&](calfirst_picking::FileOutcome& file, std::any& rows) {
             text += std::any_cast<std::string&>(rows);
             traces += file.traces.size();

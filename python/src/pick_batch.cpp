@@ -8,7 +8,7 @@
 #include <thread>
 #include <type_traits>
 
-#include "calfirst_account.hpp"
+#include "picking/trace_picker.h"
 
 namespace calfirst_python {
 namespace {
@@ -16,9 +16,10 @@ namespace {
 using calfirst_picking::CellType;
 using calfirst_picking::CellValue;
 
-// Traces claimed at a time: few enough to balance the threads, many enough
-// that the shared counter is not contended and that threads do not write
-// the same cache lines of the byte columns.
+// Traces claimed and picked at a time: few enough to balance the threads,
+// many enough to fill the library's lanes, that the shared counter is not
+// contended and that threads do not write the same cache lines of the byte
+// columns.
 constexpr std::size_t kBlock = 64;
 
 template <typename T>
@@ -66,15 +67,19 @@ void PickClaimed(const std::vector<TraceInput>& traces, const std::vector<Column
                  const calfirst_picking::PickOptions& options, std::atomic<std::size_t>& next,
                  std::atomic<bool>& outOfMemory) {
     try {
-        // Used again for every trace, so that its curves are allocated once.
-        calfirst::AnalysisAccount account;
-        calfirst_picking::TraceOutcome outcome;
+        // Used again for every block, so that nothing is allocated twice.
+        calfirst_picking::TracePicker picker;
+        std::vector<calfirst_picking::TraceOutcome> outcomes(kBlock);
+        std::vector<calfirst_picking::TraceToPick> picks;
+        picks.reserve(kBlock);
         for (;;) {
             const std::size_t first = next.fetch_add(kBlock, std::memory_order_relaxed);
             if (first >= traces.size()) return;
             const std::size_t last = std::min(traces.size(), first + kBlock);
+            picks.clear();
             for (std::size_t i = first; i < last; ++i) {
                 const TraceInput& in = traces[i];
+                calfirst_picking::TraceOutcome& outcome = outcomes[i - first];
                 outcome = {};
                 outcome.input.scale = in.scale;
                 outcome.input.sampleInterval = in.samples.sampleInterval;
@@ -83,14 +88,11 @@ void PickClaimed(const std::vector<TraceInput>& traces, const std::vector<Column
                 outcome.error = in.error;
                 outcome.geometry = in.geometry;
                 outcome.startTime = in.startTime;
-                if (outcome.error.empty()) {
-                    try {
-                        outcome.pick = calfirst_picking::PickTrace(in.samples, options, &account, &outcome.warnings);
-                    } catch (const calfirst_readers::ReadError& error) {
-                        outcome.error = error.what();
-                    }
-                }
-                const calfirst_picking::Row row{nullptr, nullptr, &outcome, i};
+                if (outcome.error.empty()) picks.push_back({in.samples, &outcome.pick, &outcome.warnings, &outcome.error});
+            }
+            picker.Pick(picks.data(), picks.size(), options);
+            for (std::size_t i = first; i < last; ++i) {
+                const calfirst_picking::Row row{nullptr, nullptr, &outcomes[i - first], i};
                 for (const ColumnBuffer& buffer : columns) Store(buffer, i, CellOf(*buffer.column, row));
             }
         }

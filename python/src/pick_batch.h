@@ -1,5 +1,5 @@
 // Many traces picked on threads, each into its row of the tool's columns,
-// the per-trace pick of the tool's batch.
+// as the tool's batch picks them: the traces of a block at once.
 #ifndef CALFIRST_PYTHON_PICK_BATCH_H
 #define CALFIRST_PYTHON_PICK_BATCH_H
 

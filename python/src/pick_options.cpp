@@ -17,6 +17,9 @@ calfirst_picking::PickOptions PickOptionsOf(const pybind11::dict& keywords) {
         if (!options.window) throw pybind11::value_error("window " + *window + ": " + why);
     }
     options.minSnrDb = keywords["min_snr"].cast<std::optional<double>>();
+    // No output of the package prints why a trace was rejected: its
+    // explanations have their own words.
+    options.why = false;
     return options;
 }
 

@@ -90,6 +90,9 @@ std::optional<double> OffsetBetween(const Position& source, const Position& rece
 // One trace as the file stores it.
 struct Trace {
     std::vector<double> samples;            // as stored in the file
+    // With ReadOptions::int16, instead of samples (then empty), where the
+    // format stores whole numbers and every one is an int16 value.
+    std::vector<std::int16_t> int16Samples;
     double unitsPerSample = 1.0;            // stored value times this is the file's unit
     std::optional<double> sampleInterval;   // seconds, when the file gives one
     double delay = 0.0;                     // seconds from time zero to sample 0
@@ -130,6 +133,10 @@ struct ReadOptions {
     // traces (empty: all others).
     std::optional<std::size_t> timeColumn;
     std::vector<std::size_t> columns;
+    // Samples of integer formats (SEG-2, SEG-Y and Seismic Unix, miniSEED,
+    // raw int16) that are all int16 values are decoded straight into
+    // Trace::int16Samples rather than into doubles.
+    bool int16 = false;
 };
 
 // Text of more columns than this is refused: as many traces as a SEG-2

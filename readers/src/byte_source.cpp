@@ -58,6 +58,8 @@ ByteSource::ByteSource(ByteSource&& other) noexcept
       owned_(other.owned_),
       size_(other.size_),
       position_(other.position_),
+      window_(std::move(other.window_)),
+      windowFrom_(other.windowFrom_),
       memory_(other.memory_),
       buffered_(std::move(other.buffered_)),
       bufferedFrom_(other.bufferedFrom_) {
@@ -79,6 +81,8 @@ ByteSource ByteSource::OpenFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) FailWithErrno(errno);
     ByteSource source(Kind::kFile, file, true);
+    // The window buffers a file; a stream is read in chunks of its own.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     source.size_ = RegularFileSize(file);
     if (!source.size_) source.kind_ = Kind::kStream;
     return source;
@@ -122,11 +126,18 @@ std::size_t ByteSource::Read(std::uint64_t offset, std::size_t length, std::uint
             std::memcpy(out, memory_ + offset, length);
             return length;
         case Kind::kFile: {
-            if (offset != position_ && Seek(file_, offset) != 0) FailWithErrno(errno);
-            const std::size_t got = std::fread(out, 1, length, file_);
-            position_ = offset + got;
-            if (got < length && std::ferror(file_)) FailWithErrno(errno);
-            return got;
+            if (offset >= windowFrom_ && length <= window_.size() && offset - windowFrom_ <= window_.size() - length) {
+                std::memcpy(out, window_.data() + (offset - windowFrom_), length);
+                return length;
+            }
+            if (length >= kFileWindow) return ReadFile(offset, length, out);
+            window_.resize(kFileWindow);
+            const std::size_t got = ReadFile(offset, kFileWindow, window_.data());
+            window_.resize(got);
+            windowFrom_ = offset;
+            const std::size_t given = std::min(got, length);
+            std::memcpy(out, window_.data(), given);
+            return given;
         }
         case Kind::kStream: {
             if (offset < bufferedFrom_) throw std::logic_error("stream read before what it forgot");
@@ -139,6 +150,14 @@ std::size_t ByteSource::Read(std::uint64_t offset, std::size_t length, std::uint
         }
     }
     return 0;
+}
+
+std::size_t ByteSource::ReadFile(std::uint64_t offset, std::size_t length, std::uint8_t* out) {
+    if (offset != position_ && Seek(file_, offset) != 0) FailWithErrno(errno);
+    const std::size_t got = std::fread(out, 1, length, file_);
+    position_ = offset + got;
+    if (got < length && std::ferror(file_)) FailWithErrno(errno);
+    return got;
 }
 
 std::vector<std::uint8_t> ByteSource::Read(std::uint64_t offset, std::size_t length) {

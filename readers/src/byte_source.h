@@ -1,7 +1,9 @@
 // The bytes of one input, read as far as a reader asks: a regular file by
 // offset, a stream (standard input, a pipe, a device) as far as it has been
-// read, or a buffer in memory. Nothing is read ahead of what is asked for,
-// so a reader that stops early leaves the rest of a large input unread.
+// read, or a buffer in memory. Little is read ahead of what is asked for,
+// so a reader that stops early leaves the rest of a large input unread: a
+// file's small reads come from a window of kFileWindow bytes, so that a
+// reader that goes through it piece by piece makes few system calls.
 #ifndef CALFIRST_READERS_BYTE_SOURCE_H
 #define CALFIRST_READERS_BYTE_SOURCE_H
 
@@ -16,6 +18,8 @@ namespace calfirst_readers {
 
 class ByteSource {
 public:
+    static constexpr std::size_t kFileWindow = 1 << 16;
+
     // "-" is standard input. Throws ReadError with the system's reason.
     static ByteSource OpenFile(const std::string& path);
     // Read from its current position; the caller keeps it open.
@@ -55,12 +59,16 @@ private:
     ByteSource(Kind kind, std::FILE* file, bool owned);
     // A stream: buffers its bytes up to end, or to its end.
     void FillTo(std::uint64_t end);
+    // A file: the bytes there, straight from it.
+    std::size_t ReadFile(std::uint64_t offset, std::size_t length, std::uint8_t* out);
 
     Kind kind_;
     std::FILE* file_ = nullptr;
     bool owned_ = false;
     std::optional<std::uint64_t> size_;
     std::uint64_t position_ = 0;  // files: where the next read starts without a seek
+    std::vector<std::uint8_t> window_;  // files: the bytes from windowFrom_ on
+    std::uint64_t windowFrom_ = 0;
     const std::uint8_t* memory_ = nullptr;
     std::vector<std::uint8_t> buffered_;  // streams: bytes from buffered_from_ on
     std::uint64_t bufferedFrom_ = 0;

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "int16_samples.h"
+
 namespace calfirst_readers {
 namespace {
 
@@ -266,7 +268,7 @@ struct TraceNotes {
 
 static_assert(HPTMODULUS == 1000000, "start times are kept in microseconds, as libmseed's are");
 
-Trace ToTrace(const MSTrace& source, const TraceNotes& notes) {
+Trace ToTrace(const MSTrace& source, const TraceNotes& notes, bool int16) {
     Trace trace;
     if (source.samprate > 0.0) trace.sampleInterval = 1.0 / source.samprate;
     trace.startTime = source.starttime;
@@ -291,6 +293,10 @@ Trace ToTrace(const MSTrace& source, const TraceNotes& notes) {
                                                      notes.firstFailure + " (libmseed: " + notes.libraryWords + ")"});
     }
     const std::size_t count = static_cast<std::size_t>(source.numsamples);
+    if (int16 && source.sampletype == 'i') {
+        const auto* values = static_cast<const std::int32_t*>(source.datasamples);
+        if (FillInt16(count, [values](std::size_t i) { return values[i]; }, trace.int16Samples)) return trace;
+    }
     trace.samples.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         switch (source.sampletype) {
@@ -472,7 +478,7 @@ bool LooksLikeMiniSeed(const std::uint8_t* data, std::size_t size) {
     return ms_detect(bytes, length) >= 0;
 }
 
-std::vector<Trace> ReadMiniSeed(ByteSource& source) {
+std::vector<Trace> ReadMiniSeed(ByteSource& source, bool int16) {
     std::lock_guard<std::mutex> hold(LibraryLock());
     QuietLibrary();
     std::unique_ptr<MSTraceGroup, GroupDeleter> group(mst_initgroup(nullptr));
@@ -570,7 +576,7 @@ std::vector<Trace> ReadMiniSeed(ByteSource& source) {
 
     std::vector<Trace> traces;
     for (const MSTrace* trace = group->traces; trace; trace = trace->next) {
-        traces.push_back(ToTrace(*trace, notes[trace]));
+        traces.push_back(ToTrace(*trace, notes[trace], int16));
     }
     if (traces.empty() && damaged.empty()) {
         throw ReadError((textRecords > 0 ? "no samples in " : "no data record in ") + Bytes(offset) +

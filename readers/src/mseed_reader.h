@@ -24,7 +24,9 @@ bool LooksLikeMiniSeed(const std::uint8_t* data, std::size_t size);
 // is a trace with its error, after the others; noise and padding records,
 // records of text and the control headers of a SEED volume are stepped over
 // (noise and text with a warning), and reading goes on with the next record.
-std::vector<Trace> ReadMiniSeed(ByteSource& source);
+// int16: integer samples go to int16Samples where every one is an int16
+// value (ReadOptions::int16).
+std::vector<Trace> ReadMiniSeed(ByteSource& source, bool int16 = false);
 
 }  // namespace calfirst_readers
 

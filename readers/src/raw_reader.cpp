@@ -7,7 +7,7 @@
 
 namespace calfirst_readers {
 
-std::vector<Trace> ReadRawInt16(ByteSource& source, std::size_t samplesPerTrace) {
+std::vector<Trace> ReadRawInt16(ByteSource& source, std::size_t samplesPerTrace, bool int16) {
     constexpr std::size_t kChunk = 65536;
     std::vector<Trace> traces;
     std::uint64_t offset = 0;
@@ -20,10 +20,13 @@ std::vector<Trace> ReadRawInt16(ByteSource& source, std::size_t samplesPerTrace)
         }
         const ByteView bytes(chunk.data(), chunk.size(), false);
         for (std::size_t at = 0; at < chunk.size(); at += 2) {
-            if (traces.empty() || (samplesPerTrace != 0 && traces.back().samples.size() == samplesPerTrace)) {
-                traces.emplace_back();
+            const std::size_t held = traces.empty() ? 0 : std::max(traces.back().samples.size(), traces.back().int16Samples.size());
+            if (traces.empty() || (samplesPerTrace != 0 && held == samplesPerTrace)) traces.emplace_back();
+            if (int16) {
+                traces.back().int16Samples.push_back(bytes.I16(at));
+            } else {
+                traces.back().samples.push_back(bytes.I16(at));
             }
-            traces.back().samples.push_back(bytes.I16(at));
         }
     }
     return traces;

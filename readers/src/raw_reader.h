@@ -13,7 +13,8 @@ namespace calfirst_readers {
 
 // One trace of every sample, or consecutive traces of samplesPerTrace
 // samples (the last one may be shorter) when that is not 0.
-std::vector<Trace> ReadRawInt16(ByteSource& source, std::size_t samplesPerTrace);
+// int16: into int16Samples (ReadOptions::int16).
+std::vector<Trace> ReadRawInt16(ByteSource& source, std::size_t samplesPerTrace, bool int16 = false);
 
 }  // namespace calfirst_readers
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "byte_view.h"
+#include "int16_samples.h"
 #include "parse_number.h"
 #include "seg2_float20.h"
 #include "seg2_geometry.h"
@@ -29,11 +30,13 @@ std::string Hex16(std::uint16_t value) {
     return text;
 }
 
-// The data formats read: bytes that `count` samples take, and their values.
+// The data formats read: bytes that `count` samples take, and their values;
+// for whole numbers, also as int16 values where every one is one.
 struct SampleFormat {
     std::uint8_t code;
     std::uint64_t (*bytes)(std::uint64_t count);
     void (*decode)(const ByteView& bytes, std::size_t offset, double* out, std::size_t count);
+    bool (*decodeInt16)(const ByteView& bytes, std::size_t count, std::vector<std::int16_t>& out);
 };
 
 template <std::uint64_t Width>
@@ -46,12 +49,17 @@ void DecodeFixed(const ByteView& bytes, std::size_t offset, double* out, std::si
     for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<double>((bytes.*Get)(offset + i * Width));
 }
 
+template <std::size_t Width, typename Value, Value (ByteView::*Get)(std::size_t) const>
+bool DecodeFixedInt16(const ByteView& bytes, std::size_t count, std::vector<std::int16_t>& out) {
+    return FillInt16(count, [&bytes](std::size_t i) { return (bytes.*Get)(i * Width); }, out);
+}
+
 constexpr SampleFormat kSampleFormats[] = {
-    {1, FixedBytes<2>, DecodeFixed<2, std::int16_t, &ByteView::I16>},
-    {2, FixedBytes<4>, DecodeFixed<4, std::int32_t, &ByteView::I32>},
-    {3, Float20Bytes, DecodeFloat20},
-    {4, FixedBytes<4>, DecodeFixed<4, float, &ByteView::F32>},
-    {5, FixedBytes<8>, DecodeFixed<8, double, &ByteView::F64>},
+    {1, FixedBytes<2>, DecodeFixed<2, std::int16_t, &ByteView::I16>, DecodeFixedInt16<2, std::int16_t, &ByteView::I16>},
+    {2, FixedBytes<4>, DecodeFixed<4, std::int32_t, &ByteView::I32>, DecodeFixedInt16<4, std::int32_t, &ByteView::I32>},
+    {3, Float20Bytes, DecodeFloat20, nullptr},
+    {4, FixedBytes<4>, DecodeFixed<4, float, &ByteView::F32>, nullptr},
+    {5, FixedBytes<8>, DecodeFixed<8, double, &ByteView::F64>, nullptr},
 };
 
 const SampleFormat& FormatOf(std::uint8_t code, std::uint64_t offset, std::size_t trace) {
@@ -238,7 +246,7 @@ bool LooksLikeSeg2(const std::uint8_t* data, std::size_t size) {
     return size >= 2 && ((data[0] == 0x55 && data[1] == 0x3a) || (data[0] == 0x3a && data[1] == 0x55));
 }
 
-std::vector<Trace> ReadSeg2(ByteSource& source) {
+std::vector<Trace> ReadSeg2(ByteSource& source, bool int16) {
     const std::vector<std::uint8_t> descriptor = source.Read(0, kBlockHeaderSize);
     if (descriptor.size() < kBlockHeaderSize) {
         Fail(0, "file of " + std::to_string(descriptor.size()) +
@@ -326,9 +334,11 @@ std::vector<Trace> ReadSeg2(ByteSource& source) {
                           std::to_string(block.dataStart + bytes.size()) + " bytes)";
             continue;
         }
-        trace.samples.resize(static_cast<std::size_t>(block.sampleCount));
-        block.format->decode(ByteView(bytes.data(), bytes.size(), bigEndian), 0, trace.samples.data(),
-                             trace.samples.size());
+        const ByteView view(bytes.data(), bytes.size(), bigEndian);
+        const auto count = static_cast<std::size_t>(block.sampleCount);
+        if (int16 && block.format->decodeInt16 && block.format->decodeInt16(view, count, trace.int16Samples)) continue;
+        trace.samples.resize(count);
+        block.format->decode(view, 0, trace.samples.data(), count);
     }
     return traces;
 }

@@ -19,7 +19,9 @@ bool LooksLikeSeg2(const std::uint8_t* data, std::size_t size);
 // descriptor, the trace blocks and their data are read. A trace that the
 // end of the file cuts off is a trace with its error; anything malformed
 // (and trace blocks that overlap) throws ReadError naming the byte offset.
-std::vector<Trace> ReadSeg2(ByteSource& source);
+// int16: samples of the integer formats go to int16Samples where every one
+// is an int16 value (ReadOptions::int16).
+std::vector<Trace> ReadSeg2(ByteSource& source, bool int16 = false);
 
 }  // namespace calfirst_readers
 

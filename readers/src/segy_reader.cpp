@@ -80,6 +80,7 @@ double Scalar(std::int32_t scalar) {
 // What the file's headers say about all of its traces.
 struct FileLayout {
     bool lsb = false;
+    bool int16 = false;  // ReadOptions::int16
     int format = SEGY_IEEE_FLOAT_4_BYTE;
     std::uint64_t firstTrace = 0;
     bool seismicUnix = false;
@@ -443,7 +444,9 @@ void ReadTraces(SegyioFile& file, const FileLayout& layout, const TraceSink& tak
                         " bytes)");
         }
         DescribeTrace(header, ext1, layout, trace);
-        DecodeSegySamples(layout.format, layout.lsb, raw, count, trace.samples);
+        if (!layout.int16 || !DecodeSegyInt16(layout.format, layout.lsb, raw, count, trace.int16Samples)) {
+            DecodeSegySamples(layout.format, layout.lsb, raw, count, trace.samples);
+        }
         trace.warnings.insert(trace.warnings.begin(), warnings.begin(), warnings.end());
         if (index == 0 && !layout.textHeader.empty()) trace.headers.emplace_back("textual_header", layout.textHeader);
         at += headerBytes + bytes;
@@ -505,13 +508,16 @@ bool LooksLikeSeismicUnix(const std::uint8_t* data, std::size_t size, std::uint6
     return SeismicUnixBigEndian(data, size, fileSize).has_value();
 }
 
-void ReadSegy(ByteSource& source, const TraceSink& take) {
+void ReadSegy(ByteSource& source, const TraceSink& take, bool int16) {
     SegyioFile file(source);
-    const FileLayout layout = ReadFileHeaders(file);
+    FileLayout layout = ReadFileHeaders(file);
+    layout.int16 = int16;
     ReadTraces(file, layout, take);
 }
 
-std::vector<Trace> ReadSegy(ByteSource& source) { return Collect(source, ReadSegy); }
+std::vector<Trace> ReadSegy(ByteSource& source) {
+    return Collect(source, [](ByteSource& s, const TraceSink& take) { ReadSegy(s, take); });
+}
 
 void ReadSeismicUnix(ByteSource& source, const TraceSink& take) {
     SegyioFile file(source);

@@ -44,8 +44,10 @@ bool LooksLikeSeismicUnix(const std::uint8_t* data, std::size_t size, std::uint6
 // interval is extension 1's, else the trace header's, else the binary
 // header's. A trace that the end of the file cuts off, or that gives no
 // sample count, is a trace with its error, and the last; a file header that
-// cannot be read throws ReadError naming the byte.
-void ReadSegy(ByteSource& source, const TraceSink& take);
+// cannot be read throws ReadError naming the byte. int16: samples of the
+// integer formats go to int16Samples where every one is an int16 value
+// (ReadOptions::int16).
+void ReadSegy(ByteSource& source, const TraceSink& take, bool int16 = false);
 std::vector<Trace> ReadSegy(ByteSource& source);
 
 // Seismic Unix: trace headers as SEG-Y's, each followed by its IEEE float

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "int16_samples.h"
+
 namespace calfirst_readers {
 namespace {
 
@@ -114,6 +116,36 @@ void DecodeSegySamples(int format, bool littleEndian, std::vector<std::uint8_t>&
         ConvertWithSegyio(format, raw, count, samples);
     } else {
         DecodeRevisionTwo(format, raw, count, samples);
+    }
+}
+
+bool DecodeSegyInt16(int format, bool littleEndian, const std::vector<std::uint8_t>& raw, std::size_t count,
+                     std::vector<std::int16_t>& out) {
+    const std::size_t width = SegySampleWidth(format);
+    // The stored bits of sample i, in the file's byte order.
+    const auto bits = [&](std::size_t i) {
+        const std::uint8_t* at = raw.data() + i * width;
+        std::uint64_t value = 0;
+        for (std::size_t b = 0; b < width; ++b) value = (value << 8) | at[littleEndian ? width - 1 - b : b];
+        return value;
+    };
+    switch (format) {
+        case 2:  // int32, int16, int24, int8, int64: two's complement of their width
+        case 3:
+        case 7:
+        case 8:
+        case 9: {
+            const std::uint64_t sign = std::uint64_t{1} << (8 * width - 1);
+            return FillInt16(count, [&](std::size_t i) {
+                return static_cast<std::int64_t>((bits(i) ^ sign) - sign);
+            }, out);
+        }
+        case 10:  // the unsigned ones
+        case 11:
+        case 12:
+        case 15:
+        case 16: return FillInt16(count, bits, out);
+        default: return false;
     }
 }
 

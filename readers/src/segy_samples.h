@@ -26,6 +26,11 @@ const char* SegyFormatName(int format);
 void DecodeSegySamples(int format, bool littleEndian, std::vector<std::uint8_t>& raw, std::size_t count,
                        std::vector<double>& samples);
 
+// The same as int16 values into out, for the integer formats where every
+// sample is one; false, leaving raw and out as they were, for the others.
+bool DecodeSegyInt16(int format, bool littleEndian, const std::vector<std::uint8_t>& raw, std::size_t count,
+                     std::vector<std::int16_t>& out);
+
 }  // namespace calfirst_readers
 
 #endif

@@ -67,13 +67,13 @@ void ReadSoundFileTraces(ByteSource& source, const ReadOptions&, const TraceSink
 const FormatEntry kFormats[] = {
     {{"SEG-2", "SEG-2", true},
      [](Probe& p) { return LooksLikeSeg2(p.data, p.size); },
-     [](ByteSource& s, const ReadOptions&, const TraceSink& take) { HandOver(ReadSeg2(s), take); }},
+     [](ByteSource& s, const ReadOptions& o, const TraceSink& take) { HandOver(ReadSeg2(s, o.int16), take); }},
     {{"miniSEED", "miniSEED (also the data records of a full SEED volume)", true},
      [](Probe& p) { return LooksLikeMiniSeed(p.data, p.size); },
-     [](ByteSource& s, const ReadOptions&, const TraceSink& take) { HandOver(ReadMiniSeed(s), take); }},
+     [](ByteSource& s, const ReadOptions& o, const TraceSink& take) { HandOver(ReadMiniSeed(s, o.int16), take); }},
     {{"SEG-Y", "SEG-Y", true},
      [](Probe& p) { return LooksLikeSegy(p.data, p.size); },
-     [](ByteSource& s, const ReadOptions&, const TraceSink& take) { ReadSegy(s, take); }},
+     [](ByteSource& s, const ReadOptions& o, const TraceSink& take) { ReadSegy(s, take, o.int16); }},
     {{"text", "text (one trace per column, header lines, a decimal comma with ';' or spaces, a time column)", true},
      [](Probe& p) { return LooksLikeText(p.data, p.size); },
      [](ByteSource& s, const ReadOptions& o, const TraceSink& take) { ReadText(s, {o.timeColumn, o.columns}, take); }},
@@ -84,7 +84,7 @@ const FormatEntry kFormats[] = {
      [](ByteSource& s, const ReadOptions&, const TraceSink& take) { ReadSeismicUnix(s, take); }},
     {{"raw int16", "raw little-endian int16", false}, nullptr,
      [](ByteSource& s, const ReadOptions& o, const TraceSink& take) {
-         HandOver(ReadRawInt16(s, o.samplesPerTrace), take);
+         HandOver(ReadRawInt16(s, o.samplesPerTrace, o.int16), take);
      }},
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calfirst_readers.h"
+#include "picking/kernel_choice.h"
 #include "picking/sample_window.h"
 
 namespace calfirst_tool {
@@ -162,6 +163,9 @@ std::optional<std::string> PickingOptions::Apply(calfirst_picking::BatchOptions&
         batch.pick.minSnrDb = NumberIn(minSnr_, -1000, 1000);
         if (!batch.pick.minSnrDb) return std::string("--min-snr must be a number of decibels from -1000 to 1000");
     }
+    std::string refusal;
+    batch.kernels = calfirst_picking::ChooseKernelSet(&refusal);
+    if (!batch.kernels) return refusal;
     return std::nullopt;
 }
 

@@ -186,8 +186,8 @@ int Run(const Options& given) {
     if (!options.plotDirectory.empty()) {
         hooks.accountForTrace = explain;
         hooks.costlyTrace = true;
-        hooks.trace = [&](FileOutcome& file, std::size_t t, const calfirst::AnalysisAccount* account) {
-            TraceOutcome& trace = file.traces[t];
+        hooks.trace = [&](const FileOutcome& file, TraceOutcome& trace, std::size_t t,
+                          const calfirst::AnalysisAccount* account) {
             if (MarkedBad(trace)) return;
             const std::string path = options.plotDirectory + "/" + PlotFileName(stems[file.input], t, options.plotFormat);
             try {
@@ -203,6 +203,7 @@ int Run(const Options& given) {
         };
     }
     const bool profiled = profile.has_value();
+    hooks.samplesForFile = profiled;  // the profile draws them; the rows need none
     hooks.file = [&](FileOutcome& file) {
         FileProducts made;
         if (profiled) {
@@ -260,6 +261,12 @@ int Run(const Options& given) {
     };
     BatchOptions batch = options.batch;
     batch.keepHeaders = options.format == ReportFormat::kJsonLines;  // only JSON Lines rows show them
+    // The account's words only where an output prints them: the candidates'
+    // reasons in CSV and JSON Lines rows and the explaining panel, why a
+    // trace was rejected in the table and on every plot.
+    const bool plotted = !options.plotDirectory.empty();
+    batch.pick.reasons = options.format == ReportFormat::kCsv || options.format == ReportFormat::kJsonLines || explain;
+    batch.pick.why = options.format == ReportFormat::kTable || plotted;
     RunBatch(inputs, batch, hooks);
     stop.Hold();
     progress.Clear();

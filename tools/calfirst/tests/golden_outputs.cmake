@@ -22,27 +22,40 @@ set(runs
   "window-csv|--format csv --window 100:1500 --min-snr 6 batch fixtures"
   "window-table|--window 2ms:40ms samples/crosshole_survey/shots fixtures"
   "auto-jsonl|--format jsonl --window auto samples samples/crosshole_survey/shots fixtures batch")
+# Each run on the library's default kernels and, unless the kept files are
+# being rewritten, again on the scalar set, which analyses one trace at a
+# time: every set gives the same bytes.
+set(kernel_sets default)
+if(NOT UPDATE)
+  list(APPEND kernel_sets scalar)
+endif()
 set(failed "")
-foreach(run ${runs})
-  string(REPLACE "|" ";" parts "${run}")
-  list(GET parts 0 name)
-  list(GET parts 1 arguments)
-  separate_arguments(arguments UNIX_COMMAND "${arguments}")
-  execute_process(COMMAND ${CALFIRST} -q -j 3 ${arguments} -o ${SCRATCH}/${name}.out
-                  WORKING_DIRECTORY ${SCRATCH} RESULT_VARIABLE status ERROR_VARIABLE errors)
-  # Exit 1 is a trace that failed, which the rows show.
-  if(NOT status MATCHES "^[01]$")
-    message(FATAL_ERROR "calfirst ${arguments} exited ${status}: ${errors}")
+foreach(kernels ${kernel_sets})
+  set(environment "")
+  if(NOT kernels STREQUAL "default")
+    set(environment ${CMAKE_COMMAND} -E env CALFIRST_KERNELS=${kernels})
   endif()
-  if(UPDATE)
-    configure_file(${SCRATCH}/${name}.out ${GOLDEN}/${name}.txt COPYONLY)
-  else()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH}/${name}.out ${GOLDEN}/${name}.txt
-                    RESULT_VARIABLE differs)
-    if(differs)
-      list(APPEND failed "${name} (${SCRATCH}/${name}.out)")
+  foreach(run ${runs})
+    string(REPLACE "|" ";" parts "${run}")
+    list(GET parts 0 name)
+    list(GET parts 1 arguments)
+    separate_arguments(arguments UNIX_COMMAND "${arguments}")
+    set(out ${SCRATCH}/${name}-${kernels}.out)
+    execute_process(COMMAND ${environment} ${CALFIRST} -q -j 3 ${arguments} -o ${out}
+                    WORKING_DIRECTORY ${SCRATCH} RESULT_VARIABLE status ERROR_VARIABLE errors)
+    # Exit 1 is a trace that failed, which the rows show.
+    if(NOT status MATCHES "^[01]$")
+      message(FATAL_ERROR "calfirst ${arguments} (${kernels} kernels) exited ${status}: ${errors}")
     endif()
-  endif()
+    if(UPDATE)
+      configure_file(${out} ${GOLDEN}/${name}.txt COPYONLY)
+    else()
+      execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${out} ${GOLDEN}/${name}.txt RESULT_VARIABLE differs)
+      if(differs)
+        list(APPEND failed "${name} on the ${kernels} kernels (${out})")
+      endif()
+    endif()
+  endforeach()
 endforeach()
 if(failed)
   list(JOIN failed ", " failed)
