@@ -23,13 +23,16 @@ set(CALFIRST_SEGY_READER_SOURCES
   ${CALFIRST_READERS_DIR}/src/segy_text.cpp
   ${CALFIRST_READERS_DIR}/src/segyio_file.cpp)
 
-# The rest: sound files, and recognition of every format.
+set(CALFIRST_SOUND_READER_SOURCES
+  ${CALFIRST_READERS_DIR}/src/mpeg_audio.cpp
+  ${CALFIRST_READERS_DIR}/src/sound_file_reader.cpp
+  ${CALFIRST_READERS_DIR}/src/sound_formats.cpp)
+
+# All of them with recognition of every format.
 set(CALFIRST_LINKED_READER_SOURCES
   ${CALFIRST_MSEED_READER_SOURCES}
   ${CALFIRST_SEGY_READER_SOURCES}
-  ${CALFIRST_READERS_DIR}/src/mpeg_audio.cpp
-  ${CALFIRST_READERS_DIR}/src/sound_file_reader.cpp
-  ${CALFIRST_READERS_DIR}/src/sound_formats.cpp
+  ${CALFIRST_SOUND_READER_SOURCES}
   ${CALFIRST_READERS_DIR}/src/waveform_reader.cpp)
 
 set(CALFIRST_READERS_INCLUDE_DIRS ${CALFIRST_READERS_DIR}/include ${CALFIRST_READERS_DIR}/src)
