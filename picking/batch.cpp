@@ -37,6 +37,7 @@ struct FileInFlight {
     std::vector<std::unique_ptr<Chunk>> chunks;
     std::size_t nextChunk = 0;      // the first chunk no task has taken
     std::size_t pendingChunks = 0;  // taken or not, not yet picked
+    std::size_t tracesRead = 0;     // of the chunks handed on
     bool reading = true;
     bool finished = false;
     std::any made;                  // what the file hook returned
@@ -126,6 +127,7 @@ public:
                 hold.unlock();
                 if (hooks_.done) hooks_.done(file->outcome, file->made);
                 hold.lock();
+                tracesHeld_ -= file->tracesRead;
                 // A worker lets the file go: its memory came from the
                 // workers' heaps, and freeing it here would make this
                 // thread, which every file waits for, wait for their locks.
@@ -158,7 +160,12 @@ private:
         std::vector<TraceToPick> traces;  // of the chunk it picks
     };
 
-    bool CanRead() const { return nextRead_ < inputs_.size() && nextRead_ - nextWrite_ < window_; }
+    // The earliest file not handed on is always read; a later one within
+    // the window while the files in flight hold few traces.
+    bool CanRead() const {
+        if (nextRead_ == inputs_.size() || nextRead_ - nextWrite_ >= window_) return false;
+        return nextRead_ == nextWrite_ || tracesHeld_ < options_.tracesInFlight;
+    }
 
     void Work() {
         Worker self;
@@ -238,6 +245,8 @@ private:
         const auto handOn = [&] {
             std::unique_ptr<Chunk> next = newChunk(count);
             hold.lock();
+            file.tracesRead += chunk->traces.size();
+            tracesHeld_ += chunk->traces.size();
             file.chunks.push_back(std::move(chunk));
             ++file.pendingChunks;
             untaken_.insert(f);
@@ -346,12 +355,13 @@ private:
     const std::size_t window_;
     std::size_t waitingChunks_ = 0;  // untaken chunks a reader leaves to the others
     std::size_t nextRead_ = 0, nextWrite_ = 0;
+    std::size_t tracesHeld_ = 0;  // read, of the files not handed on
     bool stop_ = false;
 };
 
 }  // namespace
 
-unsigned FilesInFlight(unsigned threads) { return std::max(4u, 2 * threads); }
+unsigned FilesInFlight(unsigned threads) { return std::max(4u, 8 * threads); }
 
 unsigned RunBatch(const std::vector<InputFile>& inputs, const BatchOptions& options, const BatchHooks& hooks) {
     return Scheduler(inputs, options, hooks).Run();

@@ -35,6 +35,10 @@ struct BatchOptions {
     // The library's kernels for the picks; null for the widest this
     // processor has. Every set gives the same bytes.
     const calfirst::KernelSet* kernels = nullptr;
+    // A file after the earliest one not handed on yet is started only while
+    // the files in flight hold fewer traces than this (about 2 KB each), so
+    // that a wide window of large files does not hold them all at once.
+    std::size_t tracesInFlight = std::size_t{1} << 16;
 };
 
 // Every hook may be empty. Those on worker threads run for different files
@@ -65,7 +69,8 @@ struct BatchHooks {
 };
 
 // Files in flight at once, for `threads` threads: enough to keep each busy
-// while the earliest file waits for its last trace.
+// while the earliest file waits for its last trace, on a machine whose
+// other work may hold up any one thread for a while.
 unsigned FilesInFlight(unsigned threads);
 
 // Runs on up to options.jobs threads, as many as can be made: the calling

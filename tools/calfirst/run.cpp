@@ -261,6 +261,9 @@ int Run(const Options& given) {
     };
     BatchOptions batch = options.batch;
     batch.keepHeaders = options.format == ReportFormat::kJsonLines;  // only JSON Lines rows show them
+    // What the profile draws of a trace (up to 16 KB of wiggle) waits with
+    // its file until the file is written: fewer traces in flight.
+    if (profiled) batch.tracesInFlight = 2048;
     // The account's words only where an output prints them: the candidates'
     // reasons in CSV and JSON Lines rows and the explaining panel, why a
     // trace was rejected in the table and on every plot.
