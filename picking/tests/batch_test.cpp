@@ -66,12 +66,13 @@ TEST(Batch, LaterFilesGoOnWhileTheFirstIsHeldUpWithinTheTraceBudget) {
         BatchHooks hooks;
         hooks.trace = [&](const FileOutcome& file, TraceOutcome&, std::size_t, const calfirst::AnalysisAccount*) {
             if (file.input != 0) return;
-            // Held until the later files have piled up as far as they may
-            // (slow builds included), or beyond, or a while where they cannot.
-            const bool fills = c.pileAtLeast == c.pileAtMost;
+            // Held until the later files have piled up as far as they must
+            // (slow builds included), then a while for any beyond the bound.
             std::unique_lock<std::mutex> hold(lock);
-            changed.wait_for(hold, std::chrono::seconds(fills ? 60 : 1),
-                             [&] { return piled >= c.pileAtMost + (fills ? 0 : 1); });
+            changed.wait_for(hold, std::chrono::seconds(60), [&] { return piled >= c.pileAtLeast; });
+            if (c.pileAtMost > c.pileAtLeast) {
+                changed.wait_for(hold, std::chrono::milliseconds(500), [&] { return piled > c.pileAtMost; });
+            }
         };
         hooks.file = [&](FileOutcome& file) {
             if (file.input != 0) {
