@@ -187,7 +187,7 @@ class Pick:
         if not self.accepted:
             return f"Pick(accepted=False, samples={self.sample_count})"
         slots = ", ".join(f"{s.slot}: onset={s.onset} peak={s.peak} level={s.level!s} width={s.width!s}"
-                          for s in self.slots)
+                          + (f" grade={s.grade}" if s.grade else "") for s in self.slots)
         return f"Pick(accepted=True, period={self.period}, slots={{{slots}}})"
 
 

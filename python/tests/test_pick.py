@@ -32,6 +32,8 @@ def test_accepted_pick_decodes_the_record(wave):
         assert s.frequency == 1.0 / (2.0 * float(s.width) * 0.002)
     assert abs(p.onset - 200) <= 3 and p.onset == p.slots[0].onset
     assert p.frequency == pytest.approx(1 / (26 * 0.002), rel=0.15)
+    # What the console shows says how far to trust each slot.
+    assert f"0: onset={p.onset} " in repr(p) and f"grade={p.slots[0].grade}" in repr(p) and p.slots[0].grade
 
 
 def test_times_need_dt(wave):
