@@ -58,7 +58,8 @@ TEST(Batch, LaterFilesGoOnWhileTheFirstIsHeldUpWithinTheTraceBudget) {
         SCOPED_TRACE(c.name);
         std::mutex lock;
         std::condition_variable changed;
-        int piled = 0, most = 0;
+        int piled = 0, most = 0;  // while the first file is not written yet
+        bool firstWritten = false;
         std::vector<std::size_t> order;
         BatchOptions options;
         options.jobs = kJobs;
@@ -77,7 +78,8 @@ TEST(Batch, LaterFilesGoOnWhileTheFirstIsHeldUpWithinTheTraceBudget) {
         hooks.file = [&](FileOutcome& file) {
             if (file.input != 0) {
                 const std::lock_guard<std::mutex> hold(lock);
-                most = std::max(most, ++piled);
+                ++piled;
+                if (!firstWritten) most = std::max(most, piled);
                 changed.notify_all();
             }
             return std::any();
@@ -85,6 +87,7 @@ TEST(Batch, LaterFilesGoOnWhileTheFirstIsHeldUpWithinTheTraceBudget) {
         hooks.done = [&](FileOutcome& file, std::any&) {
             const std::lock_guard<std::mutex> hold(lock);
             if (file.input != 0) --piled;
+            firstWritten = true;
             EXPECT_TRUE(file.error.empty()) << file.error;
             ASSERT_EQ(file.traces.size(), 1u);
             EXPECT_TRUE(file.traces[0].error.empty()) << file.traces[0].error;
