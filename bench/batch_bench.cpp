@@ -19,7 +19,10 @@ namespace {
 
 constexpr int kTracesPerCall = 48;
 
-void BM_Batch(benchmark::State& state, FrameSetGetter getter, const calfirst::KernelSet* set) {
+// With accounts, each trace's account of facts as well, as the tool's rows
+// need it (TraceAccounts: no curves but the frame, no words).
+void BM_Batch(benchmark::State& state, FrameSetGetter getter, const calfirst::KernelSet* set,
+              bool withAccounts) {
     const FrameSet& frames = getter();
     if (!frames.error.empty()) {
         state.SkipWithError(frames.error.c_str());
@@ -32,48 +35,21 @@ void BM_Batch(benchmark::State& state, FrameSetGetter getter, const calfirst::Ke
     }
     std::vector<CalFirstResult> records(traces.size());
     const std::unique_ptr<bool[]> returned(new bool[traces.size()]);
-    calfirst::TraceBatch batch(*set);
-    for (auto _ : state) {
-        for (int t = 0; t < n; t += kTracesPerCall) {
-            batch.Analyse(&traces[t], std::min(kTracesPerCall, n - t), &records[t],
-                          &returned[t]);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.counters["per_frame"] = benchmark::Counter(
-        static_cast<double>(n),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-// The same with each trace's account of facts, as the tool's rows need it
-// (TraceAccounts: no curves but the frame, no words).
-void BM_BatchAccounts(benchmark::State& state, FrameSetGetter getter,
-                      const calfirst::KernelSet* set) {
-    const FrameSet& frames = getter();
-    if (!frames.error.empty()) {
-        state.SkipWithError(frames.error.c_str());
-        return;
-    }
-    const int n = static_cast<int>(frames.frames.size());
-    std::vector<calfirst::TraceSamples> traces;
-    for (const DistinctFrame& f : frames.frames) {
-        traces.push_back({f.samples.data(), static_cast<std::int32_t>(f.samples.size())});
-    }
-    std::vector<CalFirstResult> records(traces.size());
-    const std::unique_ptr<bool[]> returned(new bool[traces.size()]);
-    std::vector<calfirst::AnalysisAccount> accounts(kTracesPerCall);
+    std::vector<calfirst::AnalysisAccount> accounts(withAccounts ? kTracesPerCall : 0);
     calfirst::TraceBatch batch(*set);
     calfirst::TraceAccounts explain;
     for (auto _ : state) {
         for (int t = 0; t < n; t += kTracesPerCall) {
-            explain.Explain(batch, &traces[t], std::min(kTracesPerCall, n - t), &records[t],
-                            &returned[t], accounts.data());
+            const int count = std::min(kTracesPerCall, n - t);
+            if (withAccounts) {
+                explain.Explain(batch, &traces[t], count, &records[t], &returned[t], accounts.data());
+            } else {
+                batch.Analyse(&traces[t], count, &records[t], &returned[t]);
+            }
         }
         benchmark::ClobberMemory();
     }
-    state.counters["per_frame"] = benchmark::Counter(
-        static_cast<double>(n),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    SetPerFrame(state, traces.size());
 }
 
 const bool kRegistered = [] {
@@ -81,13 +57,13 @@ const bool kRegistered = [] {
         for (const FrameSetGetter getter : {&BatchFrames, &PeriodFrames}) {
             const std::string name = std::string("BM_Batch/set:") + set->name + "/frames:" +
                                      (getter == &BatchFrames ? "batch" : "periods");
-            benchmark::RegisterBenchmark(name.c_str(), BM_Batch, getter, set)
+            benchmark::RegisterBenchmark(name.c_str(), BM_Batch, getter, set, false)
                 ->Unit(benchmark::kMillisecond);
             if (set->lanes != nullptr) {
                 const std::string accounts = std::string("BM_BatchAccounts/set:") + set->name +
                                              "/frames:" +
                                              (getter == &BatchFrames ? "batch" : "periods");
-                benchmark::RegisterBenchmark(accounts.c_str(), BM_BatchAccounts, getter, set)
+                benchmark::RegisterBenchmark(accounts.c_str(), BM_Batch, getter, set, true)
                     ->Unit(benchmark::kMillisecond);
             }
         }

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <string>
 
 #include "distinct_frames.h"
@@ -15,6 +16,12 @@
 namespace calfirst_bench {
 
 using FrameSetGetter = const FrameSet& (*)();
+
+// The time per frame of `frames` frames an iteration.
+inline void SetPerFrame(benchmark::State& state, std::size_t frames) {
+    state.counters["per_frame"] = benchmark::Counter(
+        static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 
 template <class Stage>
 void OverFrames(benchmark::State& state, FrameSetGetter getter, Stage stage) {
@@ -26,9 +33,7 @@ void OverFrames(benchmark::State& state, FrameSetGetter getter, Stage stage) {
     for (auto _ : state) {
         for (const DistinctFrame& frame : set.frames) benchmark::DoNotOptimize(stage(frame));
     }
-    state.counters["per_frame"] = benchmark::Counter(
-        static_cast<double>(set.frames.size()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    SetPerFrame(state, set.frames.size());
 }
 
 // BM_<build>Distinct/<stage>/frames:<set> for every stage and set.
